@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs everything Tintfeud needs to build, play and test on a Debian 12 machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
+  libboost-dev nlohmann-json3-dev libzip-dev libssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  openjdk-17-jdk-headless
+  xvfb xauth nodejs npm
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Test tools from npm (the stand-in game server and the official JavaScript client).
+if [ -f tests/server/package.json ]; then
+  (cd tests/server && npm ci --no-audit --no-fund)
+fi
+if [ -f tests/js/package.json ]; then
+  (cd tests/js && npm ci --no-audit --no-fund)
+fi
