@@ -1,0 +1,171 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Actions.h"
+#include "engine/Scene.h"
+#include "engine/Touch.h"
+#include "engine/Types.h"
+
+namespace engine {
+
+class Renderer;
+class View;
+
+// Timers and per-frame updates. Every entry belongs to a target node (not retained: a node
+// unschedules itself when it is cleaned up or destroyed). Entries added while the scheduler
+// runs start on the next frame; entries removed while it runs are not called again.
+class Scheduler {
+public:
+    using Callback = std::function<void(float)>;
+    static constexpr unsigned int kRepeatForever = 0xFFFFFFFEu;
+
+    Scheduler();
+    ~Scheduler();
+
+    // interval 0 runs every frame; repeat counts the runs after the first; delay is the
+    // wait before the first run (the interval when delay is 0 is not added on top).
+    void schedule(Callback callback, Node* target, float interval, unsigned int repeat, float delay,
+                  bool paused, const std::string& key);
+    void unschedule(const std::string& key, Node* target);
+    void unscheduleAllForTarget(Node* target);
+    bool isScheduled(const std::string& key, const Node* target) const;
+    void scheduleUpdate(Node* target, bool paused);
+    void unscheduleUpdate(Node* target);
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    void unscheduleAll();
+    std::size_t timerCount() const;
+
+    void update(float dt);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+// Drives everything: one frame = input, scheduler, actions, render, settings flush,
+// autorelease pool drain.
+class Director {
+public:
+    static Director* getInstance();
+    // Tears down scenes, timers, actions, listeners and caches (tests, shutdown).
+    static void destroyInstance();
+
+    Size getWinSize() const;       // the design size
+    Size getVisibleSize() const;   // the design size (show-all keeps all of it visible)
+    Vec2 getVisibleOrigin() const; // (0, 0)
+    Size getWinSizeInPixels() const;
+
+    void runWithScene(Scene* scene);
+    // Takes effect at the start of the next frame.
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const;
+    bool isSendCleanupToScene() const { return true; }
+
+    // Paused: no updates, actions or timers; frames still render.
+    void pause();
+    void resume();
+    bool isPaused() const { return paused_; }
+
+    void setAnimationInterval(double seconds);
+    double getAnimationInterval() const { return animationInterval_; }
+    void setFixedStep(bool fixed) { fixedStep_ = fixed; }
+    bool isFixedStep() const { return fixedStep_; }
+
+    View* getView() const { return view_; }
+    void setView(View* view);
+
+    // Game time in seconds (virtual in headless runs), not advanced while paused.
+    double getTotalTime() const { return totalTime_; }
+    unsigned long getTotalFrames() const { return totalFrames_; }
+
+    // One frame of the animation interval.
+    void mainLoop();
+    // One frame of dt seconds (variable-step hosts).
+    void mainLoop(float dt);
+
+    // True when the last frame drew (something had changed since the frame before).
+    bool lastFrameRendered() const { return lastFrameRendered_; }
+    // Forces the next frame to render (window exposed, resized).
+    void setNeedsRedraw() { needsRedraw_ = true; }
+    bool needsRedraw() const { return needsRedraw_; }
+    // True when something will change by itself in the next frame (actions, timers,
+    // a pending scene change): the host must not sleep waiting for input.
+    bool isAnimating() const;
+
+    // Asks the host to leave its loop.
+    void end() { endRequested_ = true; }
+    bool isEndRequested() const { return endRequested_; }
+
+    Scheduler* getScheduler() const { return scheduler_.get(); }
+    ActionManager* getActionManager() const { return actionManager_.get(); }
+    EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
+    Renderer* getRenderer() const { return renderer_.get(); }
+
+    ~Director();
+
+private:
+    Director();
+    void setNextScene();
+    void render();
+
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<ActionManager> actionManager_;
+    std::unique_ptr<EventDispatcher> eventDispatcher_;
+    std::unique_ptr<Renderer> renderer_;
+    View* view_ = nullptr;
+    Scene* runningScene_ = nullptr;
+    Scene* nextScene_ = nullptr;
+    bool paused_ = false;
+    bool fixedStep_ = true;
+    double animationInterval_ = 1.0 / 60.0;
+    double totalTime_ = 0.0;
+    unsigned long totalFrames_ = 0;
+    bool needsRedraw_ = true;
+    bool lastFrameRendered_ = false;
+    bool endRequested_ = false;
+    bool inFrame_ = false;
+
+    friend class Node;
+};
+
+// A scene that cross-fades from the running scene to `scene`. Input is off during the
+// fade; the incoming scene enters at the start, the outgoing one exits (and is cleaned
+// up) when the fade ends, and the incoming scene then becomes the running scene.
+class TransitionScene : public Scene {
+public:
+    Scene* getInScene() const { return inScene_; }
+    Scene* getOutScene() const { return outScene_; }
+    float getDuration() const { return duration_; }
+    void onEnter() override;
+    void onExit() override;
+    void cleanup() override;
+    void describe(NodeInfo& info) const override;
+    ~TransitionScene() override;
+
+protected:
+    bool initWithDuration(float seconds, Scene* scene);
+    void finish();
+    virtual void step(float elapsedFraction) = 0;
+
+    Scene* inScene_ = nullptr;
+    Scene* outScene_ = nullptr;
+    float duration_ = 0.f;
+    double elapsed_ = 0.0;
+    bool finished_ = false;
+};
+
+class TransitionCrossFade : public TransitionScene {
+public:
+    static TransitionCrossFade* create(float seconds, Scene* scene);
+    void visit(Renderer& renderer, const AffineTransform& parentToWorld, const Color3B& parentColor,
+               uint8_t parentOpacity) override;
+
+protected:
+    void step(float elapsedFraction) override;
+    float fraction_ = 0.f;
+};
+
+}  // namespace engine

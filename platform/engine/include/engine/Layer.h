@@ -1,0 +1,38 @@
+#pragma once
+#include "engine/Node.h"
+
+namespace engine {
+
+// A full-design-size container, anchored at its lower-left corner.
+class Layer : public Node {
+public:
+    static Layer* create();
+    bool init() override;
+    void describe(NodeInfo& info) const override;
+
+protected:
+    Layer();
+};
+
+// A layer filled with one colour; the colour's alpha is the layer's opacity.
+class LayerColor : public Layer {
+public:
+    static LayerColor* create();
+    static LayerColor* create(const Color4B& color);
+    static LayerColor* create(const Color4B& color, float width, float height);
+    bool init() override;
+    virtual bool initWithColor(const Color4B& color);
+    virtual bool initWithColor(const Color4B& color, float width, float height);
+
+    void changeWidth(float width);
+    void changeHeight(float height);
+    void changeWidthAndHeight(float width, float height);
+
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
+    void describe(NodeInfo& info) const override;
+
+protected:
+    LayerColor();
+};
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "engine/Ref.h"
+#include "engine/Types.h"
+
+namespace engine {
+
+class Renderer;
+
+enum class ResolutionPolicy {
+    // Uniform scale so that the whole design rectangle is visible; bars outside it.
+    SHOW_ALL,
+    // Stretch each axis to the window.
+    EXACT_FIT,
+    // Uniform scale that fills the window; part of the design rectangle may be cut off.
+    NO_BORDER,
+};
+
+// The surface the game is drawn on: a window or the headless target. Frame sizes are in
+// pixels; everything the game sees is in design units.
+class View : public Ref {
+public:
+    using Factory = std::function<View*(const std::string& title)>;
+
+    // Asks the factory the host registered; null when there is none or it fails.
+    static View* createWithTitle(const std::string& title);
+    static void setFactory(Factory factory);
+
+    const std::string& getTitle() const { return title_; }
+    Size getFrameSize() const { return frameSize_; }
+    // The host reports a new window size; the design mapping follows.
+    virtual void setFrameSize(float width, float height);
+
+    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    Size getDesignResolutionSize() const { return designSize_; }
+    ResolutionPolicy getResolutionPolicy() const { return policy_; }
+
+    // Pixels per design unit.
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+    // Where the design rectangle lands in the window, in pixels (origin top-left, y down).
+    Rect getViewportRect() const { return viewport_; }
+    // Window pixel (y down) to design point (y up), and back.
+    Vec2 convertPixelToDesign(const Vec2& pixel) const;
+    Vec2 convertDesignToPixel(const Vec2& design) const;
+
+    // Plays the frame's draw list and shows it.
+    virtual void present(const Renderer& renderer) = 0;
+    // Writes what the player sees now (the last presented frame) as a PNG file.
+    virtual bool saveFrame(const std::string& pngFile, std::string* error) = 0;
+    virtual bool isHeadless() const = 0;
+
+protected:
+    explicit View(const std::string& title);
+    void updateMapping();
+
+    std::string title_;
+    Size frameSize_;
+    Size designSize_;
+    ResolutionPolicy policy_ = ResolutionPolicy::SHOW_ALL;
+    float scaleX_ = 1.f;
+    float scaleY_ = 1.f;
+    Rect viewport_;
+};
+
+}  // namespace engine
