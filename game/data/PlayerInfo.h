@@ -1,0 +1,42 @@
+#pragma once
+// The process-wide record of the player's settings and single-player progress, and of the
+// parameters of the game about to be played (written by the menus, read by the boards).
+#include "engine/Types.h"
+
+class PlayerInfo {
+public:
+    static constexpr int kLevelCount = 24;
+    static constexpr int kStageCount = 3;
+
+    // Creates the record with its initial values once; later calls do nothing.
+    static void Create();
+    // The record, or null before Create().
+    static PlayerInfo* share();
+
+    // Reads the stored values; absent, mistyped or impossible values read as the defaults.
+    bool Load();
+    // Writes the stored values in the order Load reads them.
+    void Save();
+
+    // Text and icon colour of the current theme.
+    engine::Color3B GetFontColor() const;
+    // The first level not yet cleared, or kLevelCount when all are.
+    int GetLastLevel() const;
+
+    // Parameters of the next game (not stored).
+    bool twoPlayers = false;
+    int level = 0;
+    int boardWidth = 7;
+    int boardHeight = 7;
+    // Settings and progress.
+    bool night = false;                    // not stored: every start is in the day theme
+    bool soundOn = true;                   // "sfx_on"
+    bool helpSeen = false;                 // "help_on"
+    int stageBest[kStageCount] = {0, 0, 0};  // "size_1".."size_3"; 0 = none yet
+    bool levelCleared[kLevelCount] = {};   // "level_1".."level_24"
+    int levelBest[kLevelCount];            // "step_1".."step_24"; -1 = none yet
+
+    PlayerInfo();
+    PlayerInfo(const PlayerInfo&) = delete;
+    PlayerInfo& operator=(const PlayerInfo&) = delete;
+};
