@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "data/PlayerInfo.h"
+#include "engine/FileUtils.h"
+#include "engine/UserDefault.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test gets its own settings folder, so "restarting" the game is dropping the store
+// (which flushes it) and reading the same folder again.
+class PlayerInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tintfeud-playerinfo-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        engine::UserDefault::destroyInstance();
+        engine::FileUtils::getInstance()->setWritablePath(dir_);
+    }
+    void TearDown() override {
+        engine::UserDefault::destroyInstance();
+        fs::remove_all(dir_);
+    }
+    engine::UserDefault* Store() { return engine::UserDefault::getInstance(); }
+    void Restart() { engine::UserDefault::destroyInstance(); }
+
+    std::string dir_;
+};
+
+TEST_F(PlayerInfoTest, FirstRunReadsTheDefaults) {
+    PlayerInfo info;
+    EXPECT_TRUE(info.Load());
+    EXPECT_TRUE(info.soundOn);
+    EXPECT_FALSE(info.helpSeen);
+    EXPECT_FALSE(info.night);
+    for (int i = 0; i < PlayerInfo::kLevelCount; ++i) {
+        EXPECT_FALSE(info.levelCleared[i]) << i;
+        EXPECT_EQ(info.levelBest[i], -1) << i;
+    }
+    for (int best : info.stageBest) EXPECT_EQ(best, 0);
+    EXPECT_EQ(info.GetLastLevel(), 0);
+}
+
+TEST_F(PlayerInfoTest, SaveWritesTheDocumentedKeys) {
+    PlayerInfo info;
+    info.Load();
+    info.soundOn = false;
+    info.helpSeen = true;
+    info.levelCleared[0] = true;
+    info.levelBest[0] = 11;
+    info.levelCleared[23] = true;
+    info.levelBest[23] = 27;
+    info.stageBest[2] = 30;
+    info.Save();
+    Restart();
+
+    EXPECT_FALSE(Store()->getBoolForKey("sfx_on", true));
+    EXPECT_TRUE(Store()->getBoolForKey("help_on", false));
+    EXPECT_TRUE(Store()->getBoolForKey("level_1", false));
+    EXPECT_EQ(Store()->getIntegerForKey("step_1", 0), 11);
+    EXPECT_TRUE(Store()->getBoolForKey("level_24", false));
+    EXPECT_EQ(Store()->getIntegerForKey("step_24", 0), 27);
+    EXPECT_FALSE(Store()->getBoolForKey("level_2", true));
+    EXPECT_EQ(Store()->getIntegerForKey("step_2", 0), -1);
+    EXPECT_EQ(Store()->getIntegerForKey("size_3", 0), 30);
+    EXPECT_EQ(Store()->getIntegerForKey("size_1", 9), 0);
+
+    PlayerInfo again;
+    again.Load();
+    EXPECT_FALSE(again.soundOn);
+    EXPECT_TRUE(again.helpSeen);
+    EXPECT_EQ(again.levelBest[0], 11);
+    EXPECT_EQ(again.levelBest[23], 27);
+    EXPECT_EQ(again.stageBest[2], 30);
+    EXPECT_EQ(again.GetLastLevel(), 1);
+}
+
+TEST_F(PlayerInfoTest, TurningSoundOffSurvivesARestart) {
+    PlayerInfo info;
+    info.Load();
+    info.soundOn = false;
+    info.Save();
+    Restart();
+    PlayerInfo next;
+    next.Load();
+    EXPECT_FALSE(next.soundOn);
+}
+
+TEST_F(PlayerInfoTest, NightThemeIsNotStored) {
+    PlayerInfo info;
+    info.Load();
+    info.night = true;
+    EXPECT_EQ(info.GetFontColor(), engine::Color3B(235, 235, 217));
+    info.Save();
+    Restart();
+    PlayerInfo next;
+    next.Load();
+    EXPECT_FALSE(next.night);
+    EXPECT_EQ(next.GetFontColor(), engine::Color3B(81, 93, 106));
+}
+
+TEST_F(PlayerInfoTest, LastLevelStopsAtTheFirstGap) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int> cleared;
+        int last;
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"0 to 4", {0, 1, 2, 3, 4}, 5},
+        {"0, 1, 2 and 4", {0, 1, 2, 4}, 3},
+        {"only later levels", {3, 7, 23}, 0},
+        {"all but the last", {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                              12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerInfo info;
+        for (int level : c.cleared) info.levelCleared[level] = true;
+        EXPECT_EQ(info.GetLastLevel(), c.last);
+    }
+    PlayerInfo all;
+    for (bool& cleared : all.levelCleared) cleared = true;
+    EXPECT_EQ(all.GetLastLevel(), 24);
+}
+
+TEST_F(PlayerInfoTest, ImpossibleBestsReadAsNone) {
+    struct Case {
+        int stored;
+        int levelBest;  // as read for a level
+        int stageBest;  // as read for a stage
+    };
+    const Case cases[] = {{-7, -1, 0}, {-1, -1, 0}, {0, -1, 0}, {1, 1, 1}, {25, 25, 25},
+                          {-2147483647 - 1, -1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Store()->setIntegerForKey("step_5", c.stored);
+        Store()->setIntegerForKey("size_2", c.stored);
+        PlayerInfo info;
+        info.Load();
+        EXPECT_EQ(info.levelBest[4], c.levelBest);
+        EXPECT_EQ(info.stageBest[1], c.stageBest);
+    }
+}
+
+TEST_F(PlayerInfoTest, ValuesOfTheWrongTypeReadAsDefaults) {
+    Store()->setStringForKey("sfx_on", "false");
+    Store()->setStringForKey("help_on", "true");
+    Store()->setStringForKey("level_1", "1");
+    Store()->setBoolForKey("step_1", true);
+    Store()->setStringForKey("step_2", "5");
+    Store()->setFloatForKey("size_1", 12.5f);
+    Store()->setStringForKey("size_3", "big");
+    Restart();
+    PlayerInfo info;
+    EXPECT_TRUE(info.Load());
+    EXPECT_TRUE(info.soundOn);
+    EXPECT_FALSE(info.helpSeen);
+    EXPECT_FALSE(info.levelCleared[0]);
+    EXPECT_EQ(info.levelBest[0], -1);
+    EXPECT_EQ(info.levelBest[1], -1);
+    EXPECT_EQ(info.stageBest[0], 0);
+    EXPECT_EQ(info.stageBest[2], 0);
+    // Saving puts well-typed values back.
+    info.Save();
+    EXPECT_TRUE(Store()->getBoolForKey("sfx_on", false));
+    EXPECT_EQ(Store()->getIntegerForKey("step_2", 7), -1);
+}
+
+TEST_F(PlayerInfoTest, CorruptSettingsFileReadsAsFirstRun) {
+    Restart();
+    {
+        FILE* f = std::fopen((dir_ + "/settings.json").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("{\"sfx_on\": fal", f);
+        std::fclose(f);
+    }
+    PlayerInfo info;
+    EXPECT_TRUE(info.Load());
+    EXPECT_TRUE(info.soundOn);
+    EXPECT_EQ(info.GetLastLevel(), 0);
+}
+
+TEST_F(PlayerInfoTest, CreateMakesOneRecord) {
+    PlayerInfo::Create();
+    PlayerInfo* first = PlayerInfo::share();
+    ASSERT_NE(first, nullptr);
+    first->level = 17;
+    PlayerInfo::Create();
+    EXPECT_EQ(PlayerInfo::share(), first);
+    EXPECT_EQ(PlayerInfo::share()->level, 17);
+}
+
+}  // namespace
