@@ -1,0 +1,156 @@
+#pragma once
+#include <vector>
+
+#include "engine/Layer.h"
+#include "engine/Touch.h"
+
+namespace engine {
+
+class ScrollView;
+
+class ScrollViewDelegate {
+public:
+    virtual ~ScrollViewDelegate() = default;
+    // The content offset changed (drag, deceleration, bounce, setContentOffset).
+    virtual void scrollViewDidScroll(ScrollView* view) {}
+    virtual void scrollViewDidZoom(ScrollView* view) {}
+};
+
+// A window of viewSize onto a larger container node that the player drags.
+//
+// The content offset is the container's position relative to the view's lower-left corner.
+// For content taller than the view, vH - cH shows the top of the content and 0 its bottom;
+// for content wider than the view, 0 shows its left end and vW - cW its right end. Content
+// smaller than the view rests with its top-left corner at the view's top-left corner.
+//
+// The node's own content size is the view size (so its bounding box is the visible
+// rectangle); getContentSize()/setContentSize() called on a ScrollView mean the container's
+// size, as in every scroll view API. Children added to the scroll view go into the
+// container. Drawing is clipped to the view rectangle.
+//
+// Touches: one one-by-one listener at scene-graph priority, registered while on stage,
+// swallowing by default. A touch that begins inside the view is taken; once it has moved
+// more than kTouchMoveThreshold the content follows the finger (rubber-banding at half
+// speed beyond the ends when bounceable), and after release it decelerates, then springs
+// back into range.
+class ScrollView : public Layer {
+public:
+    enum class Direction { NONE = -1, HORIZONTAL = 0, VERTICAL = 1, BOTH = 2 };
+
+    // How far (design units) a touch must travel before it scrolls instead of tapping.
+    static constexpr float kTouchMoveThreshold = 10.f;
+    // Duration of an animated setContentOffset and of the spring back into range.
+    static constexpr float kBounceDuration = 0.15f;
+
+    static ScrollView* create();
+    // container null: an empty node of size zero is made.
+    static ScrollView* create(const Size& viewSize, Node* container = nullptr);
+    bool init() override;
+    virtual bool initWithViewSize(const Size& viewSize, Node* container = nullptr);
+    ~ScrollView() override;
+
+    // --- geometry ---------------------------------------------------------------------
+    void setContentOffset(const Vec2& offset, bool animated = false);
+    void setContentOffsetInDuration(const Vec2& offset, float seconds);
+    Vec2 getContentOffset() const;
+    // The offsets of the content's far ends: min = (vW - cW, vH - cH), max = (0, 0).
+    Vec2 minContainerOffset() const;
+    Vec2 maxContainerOffset() const;
+    // The offset the content springs back to from `offset` (clamped into its resting range).
+    Vec2 clampedOffset(const Vec2& offset) const;
+
+    virtual void setViewSize(const Size& size);
+    Size getViewSize() const { return Node::getContentSize(); }
+    void setContentSize(const Size& size) override;
+    const Size& getContentSize() const;
+
+    Node* getContainer() const { return container_; }
+    void setContainer(Node* container);
+
+    virtual void setDirection(Direction direction);
+    Direction getDirection() const { return direction_; }
+    void setBounceable(bool bounceable) { bounceable_ = bounceable; }
+    bool isBounceable() const { return bounceable_; }
+    void setClippingToBounds(bool clipping) { clipping_ = clipping; }
+    bool isClippingToBounds() const { return clipping_; }
+
+    void setDelegate(ScrollViewDelegate* delegate) { delegate_ = delegate; }
+    ScrollViewDelegate* getDelegate() const { return delegate_; }
+
+    // --- touches ------------------------------------------------------------------------
+    void setTouchEnabled(bool enabled);
+    bool isTouchEnabled() const { return touchEnabled_; }
+    void setSwallowTouches(bool swallow);
+    bool isSwallowTouches() const { return swallowTouches_; }
+    // A finger is scrolling the content.
+    bool isDragging() const { return dragging_; }
+    // The current touch has travelled beyond the threshold (it is not a tap).
+    bool isTouchMoved() const { return touchMoved_; }
+    // Deceleration or an offset animation is running.
+    bool isScrolling() const { return motion_ != Motion::None; }
+    // Does the world point lie in the visible rectangle?
+    bool containsWorldPoint(const Vec2& worldPoint) const;
+
+    // The listener's handlers. Public so that an owning widget can offer a touch to the
+    // view itself (a drop-down list does); a touch the view took must then be followed by
+    // the matching moved/ended/cancelled calls.
+    virtual bool onTouchBegan(Touch* touch, Event* event);
+    virtual void onTouchMoved(Touch* touch, Event* event);
+    virtual void onTouchEnded(Touch* touch, Event* event);
+    virtual void onTouchCancelled(Touch* touch, Event* event);
+
+    // --- node -------------------------------------------------------------------------
+    using Layer::addChild;
+    void addChild(Node* child, int localZOrder) override;
+    void onEnter() override;
+    void onExit() override;
+    void visit(Renderer& renderer, const AffineTransform& parentToWorld, const Color3B& parentColor,
+               uint8_t parentOpacity) override;
+    void describe(NodeInfo& info) const override;
+
+protected:
+    ScrollView();
+    // After every change of the offset, before the delegate hears of it.
+    virtual void onContentOffsetChanged() {}
+    void stopMotion();
+
+private:
+    enum class Motion { None, Decelerate, Animate };
+
+    void applyOffset(const Vec2& offset);
+    void startMotion(Motion motion);
+    void step(float dt);
+    void springBack();
+    Vec2 filterDirection(const Vec2& delta) const;
+    Vec2 rubberBand(const Vec2& offset) const;
+    bool isShownOnScreen() const;
+
+    Node* container_ = nullptr;  // retained as our child
+    Direction direction_ = Direction::BOTH;
+    bool bounceable_ = true;
+    bool clipping_ = true;
+    bool touchEnabled_ = true;
+    bool swallowTouches_ = true;
+    ScrollViewDelegate* delegate_ = nullptr;
+    RefPtr<EventListenerTouchOneByOne> listener_;
+
+    // The touch being followed.
+    Touch* touch_ = nullptr;
+    Vec2 touchStart_;          // node space
+    Vec2 offsetAtTouchStart_;
+    bool touchMoved_ = false;
+    bool dragging_ = false;
+    struct Sample {
+        double time;
+        Vec2 offset;
+    };
+    std::vector<Sample> samples_;  // recent drag positions, for the release velocity
+
+    Motion motion_ = Motion::None;
+    Vec2 velocity_;            // deceleration, units per second
+    Vec2 animFrom_, animTo_;
+    float animDuration_ = 0.f;
+    float animElapsed_ = 0.f;
+};
+
+}  // namespace engine
