@@ -14,10 +14,10 @@ class Scale9Sprite;
 class EditBoxDelegate {
 public:
     virtual ~EditBoxDelegate() = default;
-    virtual void editBoxEditingDidBegin(EditBox* box) {}
-    virtual void editBoxEditingDidEnd(EditBox* box) {}
+    virtual void editBoxEditingDidBegin(EditBox* /*box*/) {}
+    virtual void editBoxEditingDidEnd(EditBox* /*box*/) {}
     // The player typed or deleted; `text` is the new text.
-    virtual void editBoxTextChanged(EditBox* box, const std::string& text) {}
+    virtual void editBoxTextChanged(EditBox* /*box*/, const std::string& /*text*/) {}
     // The entry is finished: return pressed, or the player tapped elsewhere / focused another
     // box (as a phone's keyboard closes). Comes after editBoxEditingDidEnd.
     virtual void editBoxReturn(EditBox* box) = 0;

@@ -12,8 +12,8 @@ class ScrollViewDelegate {
 public:
     virtual ~ScrollViewDelegate() = default;
     // The content offset changed (drag, deceleration, bounce, setContentOffset).
-    virtual void scrollViewDidScroll(ScrollView* view) {}
-    virtual void scrollViewDidZoom(ScrollView* view) {}
+    virtual void scrollViewDidScroll(ScrollView* /*view*/) {}
+    virtual void scrollViewDidZoom(ScrollView* /*view*/) {}
 };
 
 // A window of viewSize onto a larger container node that the player drags.

@@ -35,8 +35,8 @@ class TableViewDataSource {
 public:
     virtual ~TableViewDataSource() = default;
     // Size of one cell; defaults to cellSizeForTable().
-    virtual Size tableCellSizeForIndex(TableView* table, ssize_t idx) { return cellSizeForTable(table); }
-    virtual Size cellSizeForTable(TableView* table) { return Size::ZERO; }
+    virtual Size tableCellSizeForIndex(TableView* table, ssize_t /*idx*/) { return cellSizeForTable(table); }
+    virtual Size cellSizeForTable(TableView* /*table*/) { return Size::ZERO; }
     // A cell for the index: table->dequeueCell() or a new TableViewCell, filled in.
     virtual TableViewCell* tableCellAtIndex(TableView* table, ssize_t idx) = 0;
     virtual ssize_t numberOfCellsInTableView(TableView* table) = 0;
@@ -45,12 +45,12 @@ public:
 class TableViewDelegate : public ScrollViewDelegate {
 public:
     // A tap: the touch began and ended on the cell without scrolling.
-    virtual void tableCellTouched(TableView* table, TableViewCell* cell) {}
+    virtual void tableCellTouched(TableView* /*table*/, TableViewCell* /*cell*/) {}
     // The finger went down on the cell / the press ended (released, scrolled or cancelled).
-    virtual void tableCellHighlight(TableView* table, TableViewCell* cell) {}
-    virtual void tableCellUnhighlight(TableView* table, TableViewCell* cell) {}
+    virtual void tableCellHighlight(TableView* /*table*/, TableViewCell* /*cell*/) {}
+    virtual void tableCellUnhighlight(TableView* /*table*/, TableViewCell* /*cell*/) {}
     // The cell left the visible range (or the table reloads) and goes to the free list.
-    virtual void tableCellWillRecycle(TableView* table, TableViewCell* cell) {}
+    virtual void tableCellWillRecycle(TableView* /*table*/, TableViewCell* /*cell*/) {}
 };
 
 // A scroll view of cells from a data source, vertical or horizontal. Only the cells that
