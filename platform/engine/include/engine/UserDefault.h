@@ -10,6 +10,13 @@ namespace engine {
 // the background, so a setter is on disk within a frame. A value stored with another type
 // than the one asked for reads as the default. A corrupt file reads as empty (defaults)
 // and is kept aside as "settings.json.corrupt-<time>" instead of being overwritten.
+//
+// Values keep their JSON type in the file: booleans, integers, floats (written with a
+// decimal point) and strings. An integer outside the range of int, or a float outside
+// that of float, reads as the default. Whether a value makes sense (a level number in
+// range...) is the caller's business. Non-finite floats are not stored (the key keeps its
+// old value). Strings are written as UTF-8; a byte that is not valid UTF-8 is written as
+// U+FFFD. A null key reads as the default and is never stored. Main thread only.
 class UserDefault {
 public:
     static UserDefault* getInstance();
@@ -27,7 +34,9 @@ public:
     void deleteValueForKey(const char* key);
 
     bool isDirty() const;
-    bool flush();  // false when the file could not be written (the values stay in memory)
+    // False when the file could not be written (the values stay in memory and the store
+    // stays dirty), also when a corrupt file could not be moved aside.
+    bool flush();
 
     std::string getFilePath() const;
 

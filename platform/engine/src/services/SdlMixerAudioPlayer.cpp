@@ -1,0 +1,218 @@
+#include "engine/AudioPlayer.h"
+
+#include "engine/FileUtils.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <map>
+
+namespace engine {
+
+namespace {
+
+constexpr int kEffectChannels = 16;
+
+int mixerVolume(float v)
+{
+    if (!(v > 0.f))
+        return 0;
+    if (v >= 1.f)
+        return MIX_MAX_VOLUME;
+    return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
+}
+
+class SdlMixerAudioPlayer : public RecordingAudioPlayer {
+public:
+    SdlMixerAudioPlayer()
+    {
+        if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+                return;
+            ownsAudioSubsystem_ = true;
+        }
+        Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+            Mix_Quit();
+            return;
+        }
+        open_ = true;
+        Mix_AllocateChannels(kEffectChannels);
+        for (float& g : channelGain_)
+            g = 1.f;
+        Mix_VolumeMusic(mixerVolume(getBackgroundMusicVolume()));
+        Mix_Volume(-1, mixerVolume(getEffectsVolume()));
+    }
+
+    ~SdlMixerAudioPlayer() override
+    {
+        if (open_) {
+            Mix_HaltChannel(-1);
+            freeMusic();
+            for (auto& entry : effects_)
+                Mix_FreeChunk(entry.second);
+            Mix_CloseAudio();
+            Mix_Quit();
+        }
+        if (ownsAudioSubsystem_)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void playBackgroundMusic(const std::string& file, bool loop) override
+    {
+        RecordingAudioPlayer::playBackgroundMusic(file, loop);
+        if (!open_)
+            return;
+        Mix_HaltMusic();
+        if (file != musicFile_ || !music_) {
+            freeMusic();
+            musicFile_ = file;
+            // The stream reads the bytes while it plays, so they live as long as the music.
+            if (FileUtils::getInstance()->getData(file, musicBytes_) && !musicBytes_.empty()) {
+                SDL_RWops* rw = SDL_RWFromConstMem(musicBytes_.data(), static_cast<int>(musicBytes_.size()));
+                music_ = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+            }
+            if (!music_)
+                musicBytes_.clear();
+        }
+        if (music_)
+            Mix_PlayMusic(music_, loop ? -1 : 1);
+    }
+
+    void stopBackgroundMusic(bool releaseData) override
+    {
+        RecordingAudioPlayer::stopBackgroundMusic(releaseData);
+        if (!open_)
+            return;
+        Mix_HaltMusic();
+        if (releaseData)
+            freeMusic();
+    }
+
+    void pauseBackgroundMusic() override
+    {
+        RecordingAudioPlayer::pauseBackgroundMusic();
+        if (open_)
+            Mix_PauseMusic();
+    }
+
+    void resumeBackgroundMusic() override
+    {
+        RecordingAudioPlayer::resumeBackgroundMusic();
+        if (open_)
+            Mix_ResumeMusic();
+    }
+
+    bool isBackgroundMusicPlaying() const override
+    {
+        if (!open_)
+            return RecordingAudioPlayer::isBackgroundMusicPlaying();
+        return Mix_PlayingMusic() && !Mix_PausedMusic();
+    }
+
+    void setBackgroundMusicVolume(float volume) override
+    {
+        RecordingAudioPlayer::setBackgroundMusicVolume(volume);
+        if (open_)
+            Mix_VolumeMusic(mixerVolume(getBackgroundMusicVolume()));
+    }
+
+    unsigned int playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override
+    {
+        unsigned int id = RecordingAudioPlayer::playEffect(file, loop, pitch, pan, gain);
+        if (!open_)
+            return id;
+        Mix_Chunk* chunk = effect(file);
+        if (!chunk)
+            return id;
+        int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        if (channel < 0 || channel >= kEffectChannels)
+            return id;
+        float g = gain > 0.f ? gain : 0.f;  // also NaN
+        channelGain_[channel] = g > 1.f ? 1.f : g;
+        Mix_Volume(channel, mixerVolume(getEffectsVolume() * channelGain_[channel]));
+        float p = pan > -1.f ? (pan < 1.f ? pan : 1.f) : -1.f;
+        Mix_SetPanning(channel, static_cast<Uint8>(std::lround(255.f * (p > 0.f ? 1.f - p : 1.f))),
+                       static_cast<Uint8>(std::lround(255.f * (p < 0.f ? 1.f + p : 1.f))));
+        return id;
+    }
+
+    void stopAllEffects() override
+    {
+        RecordingAudioPlayer::stopAllEffects();
+        if (open_)
+            Mix_HaltChannel(-1);
+    }
+
+    void pauseAllEffects() override
+    {
+        RecordingAudioPlayer::pauseAllEffects();
+        if (open_)
+            Mix_Pause(-1);
+    }
+
+    void resumeAllEffects() override
+    {
+        RecordingAudioPlayer::resumeAllEffects();
+        if (open_)
+            Mix_Resume(-1);
+    }
+
+    void setEffectsVolume(float volume) override
+    {
+        RecordingAudioPlayer::setEffectsVolume(volume);
+        if (!open_)
+            return;
+        for (int c = 0; c < kEffectChannels; ++c)
+            Mix_Volume(c, mixerVolume(getEffectsVolume() * channelGain_[c]));
+    }
+
+private:
+    void freeMusic()
+    {
+        if (music_) {
+            Mix_HaltMusic();
+            Mix_FreeMusic(music_);
+            music_ = nullptr;
+        }
+        musicBytes_.clear();
+        musicFile_.clear();
+    }
+
+    // Decoded once per file. A file that cannot be loaded is looked for again next time
+    // (an archive may be mounted later).
+    Mix_Chunk* effect(const std::string& file)
+    {
+        auto it = effects_.find(file);
+        if (it != effects_.end())
+            return it->second;
+        Mix_Chunk* chunk = nullptr;
+        std::vector<unsigned char> bytes;
+        if (FileUtils::getInstance()->getData(file, bytes) && !bytes.empty()) {
+            // Mix_LoadWAV_RW decodes everything at once, so the bytes may go afterwards.
+            if (SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())))
+                chunk = Mix_LoadWAV_RW(rw, 1);
+        }
+        if (chunk)
+            effects_.emplace(file, chunk);
+        return chunk;
+    }
+
+    bool ownsAudioSubsystem_ = false;
+    bool open_ = false;
+    Mix_Music* music_ = nullptr;
+    std::string musicFile_;
+    std::vector<unsigned char> musicBytes_;
+    std::map<std::string, Mix_Chunk*> effects_;
+    float channelGain_[kEffectChannels] = {};
+};
+
+}  // namespace
+
+std::unique_ptr<AudioPlayer> createSdlMixerAudioPlayer()
+{
+    return std::make_unique<SdlMixerAudioPlayer>();
+}
+
+}  // namespace engine
