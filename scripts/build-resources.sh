@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Rebuilds resources/ from the sources in assets/:
+#   resources/Resources.zip      pictures, sounds, the font and e_name.txt, encrypted with the
+#                                archive password setting (TINTFEUD_ARCHIVE_PASSWORD, default
+#                                as in CMakeLists.txt; it is read from the environment and
+#                                never printed)
+#   resources/Data/String*.txt   the string tables (loose: loaded before Data/<code> is a
+#                                search path, and readable even when the archive is not)
+#   resources/Data/<code>/       the title art with its subtitle in that language
+#   resources/fonts/             the font's licence
+# The generated files are committed, so building and playing the game needs none of the
+# tools below. This script is not run by CI.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Debian packages that the asset tools need (separate from scripts/setup.sh on purpose).
+ASSET_PACKAGES=(python3 python3-numpy python3-fonttools librsvg2-bin sox lame fonts-noto-cjk)
+missing=()
+for p in "${ASSET_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Debian's interpreter, which has numpy and fontTools (a pyenv python on PATH may not).
+PY=/usr/bin/python3
+export TINTFEUD_ARCHIVE_PASSWORD="${TINTFEUD_ARCHIVE_PASSWORD:-Pk3#vQ9!}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+zipdir="$work/zip"
+mkdir -p "$zipdir/fonts" "$zipdir/media"
+
+echo "names"
+$PY assets/names/make_names.py "$zipdir/e_name.txt"
+
+echo "pictures"
+$PY assets/pictures/draw_pictures.py "$work/pictures"
+cp "$work"/pictures/*.png "$zipdir/"
+
+echo "sounds"
+$PY assets/sounds/make_sounds.py "$work/sounds"
+lame --silent -m j -b 96 -q 2 "$work/sounds/music_theme.wav" "$zipdir/media/music_theme.mp3"
+for s in click pop finish Downer01; do
+  lame --silent -m m -b 64 -q 2 "$work/sounds/$s.wav" "$zipdir/media/$s.mp3"
+done
+
+echo "font"
+$PY assets/font/make_font.py "$zipdir/fonts/MF_Yayuan.otf" \
+  assets/strings/StringEN.txt assets/strings/StringTC.txt assets/strings/StringJP.txt "$zipdir/e_name.txt"
+licence="$work/LICENSE-MF_Yayuan.txt"
+{
+  echo "fonts/MF_Yayuan.otf is a subset of Noto Sans CJK TC Regular (Debian package"
+  echo "fonts-noto-cjk), licensed under the SIL Open Font License 1.1 as set out below."
+  echo
+  cat /usr/share/doc/fonts-noto-cjk/copyright
+} > "$licence"
+cp "$licence" "$zipdir/fonts/"
+
+echo "resources/"
+mkdir -p resources/Data resources/fonts
+for code in EN TC JP; do
+  mkdir -p "resources/Data/$code"
+  cp "assets/strings/String$code.txt" resources/Data/
+  cp "$work/pictures/$code/logo.png" "resources/Data/$code/logo.png"
+done
+cp "$licence" resources/fonts/
+$PY assets/archive/make_archive.py "$zipdir" resources/Resources.zip
+
+$PY assets/check_resources.py resources
