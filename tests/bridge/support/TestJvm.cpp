@@ -95,6 +95,10 @@ public:
             {const_cast<char*>(classPath.c_str()), nullptr},
             {const_cast<char*>("-Xcheck:jni"), nullptr},
             {const_cast<char*>("-Xrs"), nullptr},
+            // Many test processes run at once; each needs only a small VM.
+            {const_cast<char*>("-Xmx64m"), nullptr},
+            {const_cast<char*>("-XX:+UseSerialGC"), nullptr},
+            {const_cast<char*>("-XX:TieredStopAtLevel=1"), nullptr},
             {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&vmPrint)},
         };
         JavaVMInitArgs args{};
