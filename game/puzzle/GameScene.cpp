@@ -1,0 +1,320 @@
+#include "puzzle/GameScene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "audio/Sound.h"
+#include "data/PlayerInfo.h"
+#include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/Sprite.h"
+#include "locale/LocalizedString.h"
+#include "locale/SafeFormat.h"
+#include "puzzle/ColorPuzzle.h"
+#include "puzzle/LevelTable.h"
+#include "shell/InitWorld.h"
+#include "shell/StartLayer.h"
+#include "widgets/Factories.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kFont = "fonts/MF_Yayuan.otf";
+constexpr const char* kCellPicture = "color_white.png";
+constexpr float kCellPitch = 64.f;
+constexpr float kBoardSquare = 600.f;
+constexpr float kButtonScale = 1.40625f;  // 64 units drawn 90 across
+
+const char* StageTitleKey(int level) {
+    switch (level) {
+        case kStageSmall: return "Small";
+        case kStageMedium: return "Medium";
+        case kStageLarge: return "Large";
+        default: return "customizebtn";
+    }
+}
+
+const char* Text(const char* key) {
+    LocalizedString* strings = LocalizedString::Share();
+    return strings ? strings->GetString(key) : key;
+}
+
+}  // namespace
+
+GameScene::GameScene() {
+    const auto seed = InitWorld::GetRandomSeedOverride();
+    std::srand(seed ? *seed : static_cast<unsigned int>(std::time(nullptr)));
+}
+
+bool GameScene::init() {
+    if (!Layer::init()) return false;
+    PlayerInfo* info = PlayerInfo::share();
+    if (!info) return false;
+
+    steps = 0;
+    extraMoves = 0;
+    score0 = 0;
+    score1 = 0;
+    currentSide = 1;
+
+    // The parameters come from the menus; a value the board cannot hold is brought into
+    // range (and written back, so the result screen records what was played).
+    info->level = std::clamp(info->level, kStageCustom, kLevelTableCount - 1);
+    if (IsLevel(info->level)) {
+        info->boardWidth = kLevelTable[info->level].size;
+        info->boardHeight = kLevelTable[info->level].size;
+    }
+    info->boardWidth = std::clamp(info->boardWidth, 1, flood::kMaxSide);
+    info->boardHeight = std::clamp(info->boardHeight, 1, flood::kMaxSide);
+    twoPlayers = info->twoPlayers;
+    level = info->level;
+    width = info->boardWidth;
+    height = info->boardHeight;
+
+    const Size win = Director::getInstance()->getWinSize();
+    const float d = win.height - 1136.f;
+
+    LoadPuzzleMenu();
+
+    Node* panel1 = LoadPlayerMenu(1);
+    panel1->setPosition(win.width / 2, d / 3 + 200);
+    addChild(panel1, 0, kTagPanel1);
+
+    if (twoPlayers) {
+        Node* panel2 = LoadPlayerMenu(2);
+        panel2->setRotation(180);
+        panel2->setPosition(win.width / 2, win.height - 100 - d / 3);
+        addChild(panel2, 0, kTagPanel2);
+        CalcColor();
+        // SwapPlayer flips this: the smaller starting territory moves first, side 0 on a tie.
+        currentSide = score0 <= score1 ? 1 : 0;
+        SwapPlayer();
+    } else {
+        UpdateStep();
+        Label* title = nullptr;
+        if (IsLevel(level)) {
+            title = Label::createWithTTF(LocalizedInt("levellabel", level + 1), kFont, 60);
+        } else {
+            title = Label::createWithTTF(Text(StageTitleKey(level)), kFont, 70);
+        }
+        if (title) {
+            title->setTextColor(Color4B(255, 255, 0, 255));
+            title->enableOutline(Color4B(0, 0, 0, 255), 4);
+            title->setPosition(win.width / 2, win.height - 50 - d / 4);
+            addChild(title);
+        }
+    }
+    return true;
+}
+
+void GameScene::LoadPuzzleMenu() {
+    boardNode = Node::create();
+    addChild(boardNode, 0, kTagBoard);
+
+    flood::DrawLocalBoard(cells, width, height, twoPlayers);
+
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Sprite* cell = CreateSpriteA(kCellPicture, true);
+            if (!cell) continue;  // a missing picture leaves the cell undrawn; the game still plays
+            cell->setColor(gameBoardColor[cells[y][x]]);
+            cell->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+            cell->setPosition(kCellPitch * x, kCellPitch * (height - 1 - y));
+            boardNode->addChild(cell, 0, y * width + x);
+        }
+    }
+
+    const Size win = Director::getInstance()->getWinSize();
+    const float s = std::min(kBoardSquare / (kCellPitch * width), kBoardSquare / (kCellPitch * height));
+    boardNode->setScale(s);
+    boardNode->setPosition(win.width / 2 - s * 32 * width, win.height / 2 - s * 32 * height + 50);
+}
+
+Node* GameScene::LoadPlayerMenu(int side) {
+    Node* panel = Node::create();
+    Menu* menu = Menu::create();
+    menu->setPosition(0, 0);
+    panel->addChild(menu, 0, side);
+
+    const int topLeft = cells[0][0];
+    const int bottomRight = cells[height - 1][width - 1];
+    for (int i = 0; i < flood::kColourCount; ++i) {
+        MenuItemLabel* button = CreateButton(kCellPicture, nullptr, kFont, Color3B::WHITE, this,
+                                             &GameScene::menuCallbackSelectColor);
+        if (!button) continue;
+        const Color3B& colour = gameBoardColor[i];
+        button->setColor(colour);
+        Node* picture = button->getLabel();
+        picture->setColor(colour);
+        if (auto* image = dynamic_cast<MenuItemSprite*>(picture)) {
+            if (Node* normal = image->getNormalImage()) normal->setColor(colour);
+        }
+        // The cross must stay white on every colour.
+        picture->setCascadeColorEnabled(false);
+        if (Sprite* cross = AddIcon(picture, "btn_x.png", kTagCross)) {
+            cross->setScale(0.8f);
+            cross->setColor(Color3B::WHITE);
+            const bool taken = i == topLeft || (twoPlayers && i == bottomRight);
+            cross->setVisible(taken);
+            button->setEnabled(!taken);
+        } else {
+            button->setEnabled(!(i == topLeft || (twoPlayers && i == bottomRight)));
+        }
+        button->setScale(kButtonScale);
+        button->setPosition(-250.f + 100.f * i, 0);
+        menu->addChild(button, 0, i);
+    }
+
+    if (twoPlayers) {
+        if (Label* score = Label::createWithTTF("0:0", kFont, 60)) {
+            score->setTextColor(Color4B(92, 198, 228, 255));
+            score->setPosition(0, 80);
+            panel->addChild(score, 0, kTagScore);
+        }
+    }
+    return panel;
+}
+
+void GameScene::CheckColor(int x, int y, int colour) {
+    flood::CheckColor(cells, visited, width, height, x, y, colour, count);
+}
+
+void GameScene::CalcColor() {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) visited[y][x] = 0;
+    count = 0;
+    CheckColor(0, 0, cells[0][0]);
+    score0 = count;
+    if (twoPlayers) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) visited[y][x] = 0;
+        count = 0;
+        CheckColor(width - 1, height - 1, cells[height - 1][width - 1]);
+        score1 = count;
+    }
+}
+
+void GameScene::TintCell(void* self, int x, int y, int colour) {
+    auto* scene = static_cast<GameScene*>(self);
+    if (!scene->boardNode) return;
+    if (Node* sprite = scene->boardNode->getChildByTag(y * scene->width + x)) sprite->setColor(gameBoardColor[colour]);
+}
+
+void GameScene::UpdateColor(int x, int y, int newColour, int oldColour) {
+    flood::UpdateColor(cells, width, height, x, y, newColour, oldColour, &GameScene::TintCell, this);
+}
+
+// Crosses out (and disables) the colours a side may not pick.
+void GameScene::RefreshPanel(int side) {
+    Node* panel = getChildByTag(side);
+    if (!panel) return;
+    auto* menu = dynamic_cast<Menu*>(panel->getChildByTag(side));
+    if (!menu) return;
+    const int topLeft = cells[0][0];
+    const int bottomRight = cells[height - 1][width - 1];
+    for (int i = 0; i < flood::kColourCount; ++i) {
+        auto* button = dynamic_cast<MenuItemLabel*>(menu->getChildByTag(i));
+        if (!button) continue;
+        const bool taken = i == topLeft || (twoPlayers && i == bottomRight);
+        if (Node* picture = button->getLabel()) {
+            if (Node* cross = picture->getChildByTag(kTagCross)) {
+                cross->setVisible(taken);
+                cross->setColor(Color3B::WHITE);
+            }
+        }
+        button->setEnabled(!taken);
+    }
+}
+
+void GameScene::SwapPlayer() {
+    currentSide = 1 - currentSide;
+    char text[32];
+    for (int side = 1; side <= 2; ++side) {
+        Node* panel = getChildByTag(side);
+        if (!panel) continue;
+        const bool active = currentSide == side - 1;
+        if (auto* menu = dynamic_cast<Menu*>(panel->getChildByTag(side))) {
+            menu->setOpacity(active ? 255 : 150);
+            menu->setEnabled(active);
+        }
+        if (auto* score = dynamic_cast<Label*>(panel->getChildByTag(kTagScore))) {
+            if (side == 1) std::snprintf(text, sizeof text, "%d:%d", score0, score1);
+            else std::snprintf(text, sizeof text, "%d:%d", score1, score0);
+            score->setString(text);
+        }
+        RefreshPanel(side);
+    }
+}
+
+void GameScene::UpdateStep() {
+    char text[64];
+    if (IsLevel(level)) {
+        const int budget = kLevelTable[level].budget;
+        if (extraMoves >= 1) std::snprintf(text, sizeof text, "%d / %d+%d", steps, budget, extraMoves);
+        else std::snprintf(text, sizeof text, "%d / %d", steps, budget);
+    } else {
+        std::snprintf(text, sizeof text, "%d", steps);
+    }
+    if (auto* counter = dynamic_cast<Label*>(getChildByTag(kTagMoveCounter))) {
+        counter->setString(text);
+        return;
+    }
+    Label* counter = Label::createWithTTF(text, kFont, 50);
+    if (!counter) return;
+    const Size win = Director::getInstance()->getWinSize();
+    counter->enableOutline(Color4B(0, 0, 0, 255), 3);
+    counter->setPosition(win.width / 2, win.height - 150 - (win.height - 1136.f) / 4);
+    addChild(counter, 0, kTagMoveCounter);
+}
+
+void GameScene::menuCallbackSelectColor(Ref* sender) {
+    auto* button = dynamic_cast<Node*>(sender);
+    if (!button || finished) return;
+    Node* menu = button->getParent();
+    if (!menu) return;
+    const int colour = button->getTag();
+    const int side = menu->getTag();
+    if (!flood::IsColour(colour) || (side != 1 && side != 2)) return;
+
+    PlayEffect("pop.mp3", false);
+    if (side == 1) UpdateColor(0, 0, colour, cells[0][0]);
+    else UpdateColor(width - 1, height - 1, colour, cells[height - 1][width - 1]);
+    CalcColor();
+
+    if (twoPlayers) {
+        SwapPlayer();
+    } else {
+        RefreshPanel(1);
+        ++steps;
+        UpdateStep();
+    }
+    CheckSolve();
+}
+
+void GameScene::CheckSolve() {
+    if (finished) return;
+    PlayerInfo* info = PlayerInfo::share();
+    if (score0 + score1 == width * height) {
+        if (twoPlayers) {
+            winner = score0 <= score1 ? 1 : 0;
+        } else {
+            winner = -1;
+            if (level <= kStageSmall && level >= kStageLarge && info) {
+                int& best = info->stageBest[-level - 1];
+                if (steps < best || best == 0) best = steps;
+            }
+        }
+        finished = true;
+        won = true;
+    } else if (IsLevel(level) && steps >= kLevelTable[level].budget + extraMoves) {
+        finished = true;
+        won = false;
+        winner = -1;
+    }
+    if (finished && g_pStartLayer) g_pStartLayer->ShowResult(won, winner);
+}
