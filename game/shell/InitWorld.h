@@ -1,0 +1,31 @@
+#pragma once
+// The first scene: the maker's logo fades in, holds for a moment, then the player's settings
+// are loaded, the theme music starts and the main menu cross-fades in.
+#include <optional>
+
+#include "engine/Layer.h"
+#include "engine/Scene.h"
+
+class InitWorld : public engine::Layer {
+public:
+    // A new scene holding one new, initialised InitWorld (empty when it fails to initialise).
+    static engine::Scene* scene();
+    ENGINE_CREATE_FUNC(InitWorld)
+
+    bool init() override;
+    void LoadMenu();
+    // The end of the logo's timeline; the sender (the logo) is ignored.
+    void menuCallbackNext(engine::Ref* sender);
+    void cleanup() override;
+
+    // A fixed seed for the random generator instead of the clock (reproducible desktop runs).
+    // Applies to the seeding after the logo; nullopt goes back to the clock.
+    static void SetRandomSeedOverride(std::optional<unsigned int> seed);
+    static std::optional<unsigned int> GetRandomSeedOverride();
+
+    static constexpr int kBackgroundTag = 0;
+    static constexpr int kLogoTag = 1;
+
+protected:
+    InitWorld() = default;
+};

@@ -1,0 +1,134 @@
+#pragma once
+// The main-menu layer. It lives from the end of the logo until the process ends; every
+// screen of the one-device game (choice menus, level list, help, board, in-game menu and
+// dialogs) is one of its children, found by tag, and slides in and out over it.
+#include <string>
+
+#include "engine/Layer.h"
+#include "engine/Scene.h"
+#include "engine/TableView.h"
+#include "widgets/AlertBox.h"
+
+class DropDownList;
+class GameScene;
+
+// A board to open straight after the logo (desktop flags), bypassing the menus.
+struct StartupBoard {
+    enum class Kind { None, Level, Stage };
+    Kind kind = Kind::None;
+    int number = 0;       // level 0..23, or stage 1..4 (4: custom size)
+    int width = 0;        // custom size only, 5..20
+    int height = 0;
+    bool twoPlayers = false;  // stages only
+};
+
+class StartLayer : public engine::Layer, public AlertDelegate, public engine::TableViewDelegate {
+public:
+    static engine::Scene* scene();
+    ENGINE_CREATE_FUNC(StartLayer)
+    bool init() override;
+    void onEnter() override;
+
+    // Main menu and help.
+    void LoadMainMenu();
+    void menuCallbackBtnFunc(engine::Ref* sender);
+    void LoadHelpMenu();
+    void menuCallbackCloseHelp(engine::Ref* sender);
+
+    // Level, stage and size choice.
+    void LoadLevelMenu(int mode);
+    void menuCallbackStartGame(engine::Ref* sender);
+    void menuCallbackCloseLvl(engine::Ref* sender);
+    void LoadStageMenu();
+    void menuCallbackSelLvl(engine::Ref* sender);
+    void menuCallbackCloseStage(engine::Ref* sender);
+    DropDownList* CreateSizeEdit();
+
+    // Online battle menu.
+    void LoadOnlineBattleMenu();
+    void menuCallbackStartOnlineGame(engine::Ref* sender);
+    // The battle lobby held by the online menu (child 10001 of its item 19), or null.
+    engine::Node* GetBattleLobby() const;
+
+    // A game on this device.
+    void menuCallbackStart(engine::Ref* sender);
+    void LoadGameMenu();
+    void menuCallbackPause(engine::Ref* sender);
+    void LoadPauseMenu();
+    void ShowResult(bool won, int winner);
+    void menuCallbackReplay(engine::Ref* sender);
+    void menuCallbackNextLevel(engine::Ref* sender);
+    void menucallbackToMenu(engine::Ref* sender);
+    void actionShowAds(engine::Ref* sender);
+    void CheckReward(float dt);
+
+    void onAlertOk(AlertBox* alert) override;
+    void onAlertCancel(AlertBox* alert) override;
+
+    void scrollViewDidScroll(engine::ScrollView*) override {}
+    void scrollViewDidZoom(engine::ScrollView*) override {}
+    void tableCellTouched(engine::TableView*, engine::TableViewCell*) override {}
+
+    // The board to open when the main menu first appears (consumed once).
+    static void SetStartupBoard(const StartupBoard& board);
+    static const StartupBoard& GetStartupBoard();
+    // Checks a requested start-up board; false with a message when it cannot be played.
+    static bool ValidateStartupBoard(const StartupBoard& board, std::string* error);
+
+    // Children of the layer.
+    static constexpr int kTagMainMenu = 0;
+    static constexpr int kTagLevelListMenu = 1;
+    static constexpr int kTagChoiceMenu = 2;
+    static constexpr int kTagHelpMenu = 4;
+    static constexpr int kTagGameMenu = 5;
+    static constexpr int kTagBackground = 19;
+    static constexpr int kTagLevelList = 20;
+    static constexpr int kTagScrollBar = 21;
+    static constexpr int kTagHelpPages = 22;
+    static constexpr int kTagSizeDialog = 24;
+    static constexpr int kTagResultDialog = 26;
+    static constexpr int kTagExtraMoveDialog = 27;
+    static constexpr int kTagBoard = 9999;
+    // Items of the main menu.
+    static constexpr int kTagLogo = 17;
+    static constexpr int kTagSinglePlayer = 8;
+    static constexpr int kTagTwoPlayers = 9;
+    static constexpr int kTagOnline = 10000;
+    static constexpr int kTagHelp = 13;
+    static constexpr int kTagMoreApps = 14;
+    static constexpr int kTagSound = 12;
+    static constexpr int kTagDayNight = 15;
+    // The inert item of a menu that holds extra nodes, and the lobby under it.
+    static constexpr int kTagHolderItem = 19;
+    static constexpr int kTagLobby = 10001;
+
+    ~StartLayer() override;
+
+protected:
+    StartLayer() = default;
+
+private:
+    GameScene* board() const;
+    void SlideMainMenuOut();
+    void SetBackground();
+    void OpenCustomSizeDialog();
+    void RemoveGame();
+    void OpenStartupBoard();
+
+    DropDownList* m_pWidthPicker = nullptr;
+    DropDownList* m_pHeightPicker = nullptr;
+    // Games opened from the desktop flags do not show the first-game help; the bypass lasts
+    // until the player is back in the main menu and is never stored.
+    bool m_bSkipHelp = false;
+};
+
+extern StartLayer* g_pStartLayer;
+
+// The cells of the level list: 12 rows of two levels.
+class LevelListViewSource : public engine::Ref, public engine::TableViewDataSource {
+public:
+    static LevelListViewSource* create();
+    engine::Size cellSizeForTable(engine::TableView* table) override;
+    engine::TableViewCell* tableCellAtIndex(engine::TableView* table, ssize_t idx) override;
+    ssize_t numberOfCellsInTableView(engine::TableView* table) override;
+};
