@@ -191,8 +191,15 @@ private:
         parser_->body_limit(maxBytes_);
         parser_->header_limit(16 * 1024);
         auto self = this->shared_from_this();
-        http::async_read(stream_, buffer_, *parser_, [self](const error_code& ec, std::size_t) {
-            self->onRead(ec);
+        // The header first: Beast 1.74's async_read lets a body with a Content-Length past the
+        // body limit, so that case is checked here.
+        http::async_read_header(stream_, buffer_, *parser_, [self](const error_code& ec, std::size_t) {
+            if (self->finished_) return;
+            if (ec) return self->onRead(ec);
+            auto length = self->parser_->content_length();
+            if (length && *length > self->maxBytes_) return self->onRead(http::error::body_limit);
+            http::async_read(self->stream_, self->buffer_, *self->parser_,
+                             [self](const error_code& e, std::size_t) { self->onRead(e); });
         });
     }
 

@@ -156,7 +156,7 @@ private:
     void onUpgrade(const error_code& ec) {
         if (state_ != State::Connecting) return;
         if (ec) {
-            if (response_.result_int() != 0 && response_.result() != http::status::switching_protocols) {
+            if (ec == websocket::error::upgrade_declined) {
                 std::string body = response_.body();
                 if (body.size() > 200) body.resize(200);
                 while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
