@@ -116,7 +116,7 @@ private:
     void refreshCells();
     void recycle(TableViewCell* cell);
     void placeCell(TableViewCell* cell, ssize_t idx);
-    void endPress(bool activate);
+    void endPress();
     // Distance scrolled from the top of a TOP_DOWN vertical table, for the given sizes.
     float distanceFromTop(float viewHeight, float contentHeight) const;
 

@@ -1,0 +1,220 @@
+#include "widgets/DropDownList.h"
+
+#include <algorithm>
+
+#include "engine/Director.h"
+
+using namespace engine;
+
+DropDownList* DropDownList::openList_ = nullptr;
+
+DropDownList::DropDownList() = default;
+
+DropDownList::~DropDownList() {
+    if (openList_ == this) openList_ = nullptr;
+    // The table may still sit in a parent that is being torn down; it must not call back.
+    if (tableView_) {
+        tableView_->setDelegate(nullptr);
+        tableView_->setDataSource(nullptr);
+    }
+}
+
+DropDownList* DropDownList::create(Label* label, const Size& size) {
+    DropDownList* list = new DropDownList();
+    if (list->initWithLabel(label, size)) {
+        list->autorelease();
+        return list;
+    }
+    delete list;
+    return nullptr;
+}
+
+bool DropDownList::initWithLabel(Label* label, const Size& size) {
+    if (!Layer::init() || label == nullptr) return false;
+    label_ = label;
+    Node::setContentSize(size);
+
+    TableView* table = TableView::create(this, size);
+    if (table == nullptr) return false;
+    table->setDirection(ScrollView::Direction::VERTICAL);
+    table->setDelegate(this);
+    table->setVerticalFillOrder(TableView::VerticalFillOrder::TOP_DOWN);
+    tableView_ = table;
+
+    if (label->getParent()) label->removeFromParentAndCleanup(false);
+    label->setPosition(size.width / 2.f, size.height / 2.f);
+    addChild(label);
+    return true;
+}
+
+void DropDownList::setAnchorPoint(const Vec2& /*anchor*/) { Node::setAnchorPoint(Vec2::ZERO); }
+
+int DropDownList::addLabel(Label* label) {
+    if (label == nullptr) return -1;
+    items_.emplace_back(label);
+    return int(items_.size()) - 1;
+}
+
+void DropDownList::fit(Label* label) const {
+    const float room = getContentSize().width - 20.f;
+    label->setScale(1.f);
+    const float width = label->getContentSize().width;
+    if (width > room && width > 0.f) label->setScaleX(room / width);
+}
+
+void DropDownList::setSelectedIndex(int index) {
+    if (index < 0 || index >= int(items_.size())) return;
+    selectedIndex_ = index;
+    label_->setString(items_[std::size_t(index)]->getString());
+    fit(label_);
+}
+
+std::string DropDownList::getString() const { return label_->getString(); }
+
+// --- opening and closing --------------------------------------------------------------------
+
+void DropDownList::onOpenList() {
+    Node* parent = getParent();
+    if (items_.empty() || parent == nullptr || (openList_ && openList_ != this)) return;
+    openList_ = this;
+    if (tableView_->getParent() != parent) {
+        if (tableView_->getParent()) tableView_->removeFromParentAndCleanup(true);
+        parent->addChild(tableView_.get(), kListZOrder);
+    }
+
+    const Size box = getContentSize();
+    const float h = box.height, w = box.width;
+    const int designHeight = int(Director::getInstance()->getWinSize().height);
+    const float full = float(items_.size()) * h;
+    const int top = int(getPositionY() + h / 2.f);
+
+    float height = full;
+    float lower;
+    if (full <= float(top)) {
+        lower = float(top) - full - h / 2.f;  // hangs down from the box
+    } else if (top >= designHeight / 3) {
+        height = float(top) - h;  // down to the bottom of the screen, scrolling
+        lower = float(top) - height - h / 2.f;
+    } else {
+        lower = float(top) + h / 2.f;  // the box is low on the screen: open upwards
+        const int roof = 2 * designHeight / 3;
+        if (full > float(roof)) height = float(roof) - h;
+    }
+    tableView_->setViewSize(Size(w, height));
+    tableView_->setPosition(getPositionX(), float(int(lower)));
+    tableView_->reloadData();
+}
+
+void DropDownList::onCloseList() {
+    if (tableView_->getParent()) tableView_->removeFromParentAndCleanup(true);
+    if (openList_ == this) openList_ = nullptr;
+    forwardedTouch_ = nullptr;
+}
+
+// --- touches --------------------------------------------------------------------------------
+
+void DropDownList::onEnter() {
+    Layer::onEnter();
+    if (touchListener_) return;
+    touchListener_ = EventListenerTouchOneByOne::create();
+    touchListener_->setSwallowTouches(true);
+    touchListener_->onTouchBegan = [this](Touch* t, Event* e) {
+        retain();
+        autorelease();
+        return onTouchBegan(t, e);
+    };
+    touchListener_->onTouchMoved = [this](Touch* t, Event* e) { forwardMoved(t, e); };
+    touchListener_->onTouchEnded = [this](Touch* t, Event* e) {
+        retain();
+        autorelease();
+        forwardEnded(t, e, false);
+    };
+    touchListener_->onTouchCancelled = [this](Touch* t, Event* e) {
+        retain();
+        autorelease();
+        forwardEnded(t, e, true);
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
+}
+
+void DropDownList::onExit() {
+    if (touchListener_) {
+        Director::getInstance()->getEventDispatcher()->removeEventListener(touchListener_);
+        touchListener_ = nullptr;
+    }
+    // A list left open would stay on screen without its box.
+    if (isListOpen() || tableView_->getParent()) onCloseList();
+    Layer::onExit();
+}
+
+bool DropDownList::onTouchBegan(Touch* touch, Event* event) {
+    if ((openList_ && openList_ != this) || !isVisible() || touch == nullptr) return false;
+    if (isListOpen()) {
+        if (tableView_->onTouchBegan(touch, event)) {
+            forwardedTouch_ = touch;
+            return true;
+        }
+        onCloseList();
+        return true;
+    }
+    const Size box = getContentSize();
+    if (Rect(0.f, 0.f, box.width, box.height).containsPoint(convertToNodeSpace(touch->getLocation()))) {
+        onOpenList();
+        return true;
+    }
+    return false;
+}
+
+void DropDownList::forwardMoved(Touch* touch, Event* event) {
+    if (touch && touch == forwardedTouch_) tableView_->onTouchMoved(touch, event);
+}
+
+void DropDownList::forwardEnded(Touch* touch, Event* event, bool cancelled) {
+    if (touch == nullptr || touch != forwardedTouch_) return;
+    forwardedTouch_ = nullptr;
+    if (cancelled) tableView_->onTouchCancelled(touch, event);
+    else tableView_->onTouchEnded(touch, event);
+}
+
+// --- rows -----------------------------------------------------------------------------------
+
+Size DropDownList::cellSizeForTable(TableView* /*table*/) { return getContentSize(); }
+
+ssize_t DropDownList::numberOfCellsInTableView(TableView* /*table*/) { return ssize_t(items_.size()); }
+
+TableViewCell* DropDownList::tableCellAtIndex(TableView* table, ssize_t idx) {
+    if (idx < 0 || idx >= ssize_t(items_.size())) return nullptr;
+    TableViewCell* cell = table->dequeueCell();
+    if (cell == nullptr) cell = TableViewCell::create();
+    if (cell == nullptr) return nullptr;
+    cell->removeAllChildren();
+
+    const Size box = getContentSize();
+    if (LayerColor* background = LayerColor::create(Color4B(cellColor_, 255), box.width, box.height)) {
+        background->setPosition(0.f, 0.f);
+        cell->addChild(background, 0, kRowBackgroundTag);
+    }
+    Label* item = items_[std::size_t(idx)].get();
+    if (item->getParent()) item->removeFromParentAndCleanup(false);
+    item->setPosition(box.width / 2.f, box.height / 2.f);
+    fit(item);
+    cell->addChild(item);
+    return cell;
+}
+
+void DropDownList::tableCellHighlight(TableView* /*table*/, TableViewCell* cell) {
+    if (Node* background = cell ? cell->getChildByTag(kRowBackgroundTag) : nullptr) background->setColor(selectedColor_);
+}
+
+void DropDownList::tableCellUnhighlight(TableView* /*table*/, TableViewCell* cell) {
+    if (Node* background = cell ? cell->getChildByTag(kRowBackgroundTag) : nullptr) background->setColor(cellColor_);
+}
+
+void DropDownList::tableCellTouched(TableView* /*table*/, TableViewCell* cell) {
+    if (cell == nullptr) return;
+    const ssize_t idx = cell->getIdx();
+    if (idx < 0 || idx >= ssize_t(items_.size())) return;
+    if (items_[std::size_t(idx)]->getTag() == 0) return;  // a caption row
+    setSelectedIndex(int(idx));
+    onCloseList();
+}

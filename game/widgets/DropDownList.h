@@ -1,0 +1,78 @@
+#pragma once
+// A small combo box: a box showing the selected item's text; touching it opens a list of
+// all items right below or above it (a table view added to the box's parent, so it can
+// reach beyond the box), touching a row selects it, touching anywhere else closes the list.
+// At most one list is open in the whole process.
+#include <string>
+#include <vector>
+
+#include "engine/Label.h"
+#include "engine/Layer.h"
+#include "engine/TableView.h"
+
+class DropDownList : public engine::Layer, public engine::TableViewDelegate, public engine::TableViewDataSource {
+public:
+    // Tag of a row's background layer.
+    static constexpr int kRowBackgroundTag = 100;
+    // Z-order of the open list in the box's parent.
+    static constexpr int kListZOrder = 10;
+
+    // label: shows the selected text (a child of the box, centred); size: the box and every row.
+    static DropDownList* create(engine::Label* label, const engine::Size& size);
+    bool initWithLabel(engine::Label* label, const engine::Size& size);
+    ~DropDownList() override;
+
+    // Appends an item (retained) and returns its index. A label with tag 0 is a row that
+    // cannot be selected. A null label is refused (-1).
+    int addLabel(engine::Label* label);
+    // Ignored unless 0 <= index < count.
+    void setSelectedIndex(int index);
+    int getSelectedIndex() const { return selectedIndex_; }
+    // The text shown in the box.
+    std::string getString() const;
+    std::size_t getItemCount() const { return items_.size(); }
+    engine::Label* getLabel() const { return label_; }
+
+    void onOpenList();
+    void onCloseList();
+    bool isListOpen() const { return openList_ == this; }
+    // The widget whose list is open, or null.
+    static DropDownList* openList() { return openList_; }
+    engine::TableView* getTableView() const { return tableView_.get(); }
+
+    // Like every layer, the box is placed by its lower-left corner: the anchor is ignored.
+    void setAnchorPoint(const engine::Vec2& anchor) override;
+
+    void onEnter() override;
+    void onExit() override;
+    virtual bool onTouchBegan(engine::Touch* touch, engine::Event* event);
+
+    // Table view delegate and data source.
+    void scrollViewDidScroll(engine::ScrollView* /*view*/) override {}
+    void scrollViewDidZoom(engine::ScrollView* /*view*/) override {}
+    void tableCellTouched(engine::TableView* table, engine::TableViewCell* cell) override;
+    void tableCellHighlight(engine::TableView* table, engine::TableViewCell* cell) override;
+    void tableCellUnhighlight(engine::TableView* table, engine::TableViewCell* cell) override;
+    engine::Size cellSizeForTable(engine::TableView* table) override;
+    engine::TableViewCell* tableCellAtIndex(engine::TableView* table, ssize_t idx) override;
+    ssize_t numberOfCellsInTableView(engine::TableView* table) override;
+
+protected:
+    DropDownList();
+
+private:
+    void fit(engine::Label* label) const;
+    void forwardMoved(engine::Touch* touch, engine::Event* event);
+    void forwardEnded(engine::Touch* touch, engine::Event* event, bool cancelled);
+
+    engine::Color3B selectedColor_{255, 255, 0};
+    engine::Color3B cellColor_{166, 166, 166};
+    engine::Label* label_ = nullptr;  // our child
+    std::vector<engine::RefPtr<engine::Label>> items_;
+    int selectedIndex_ = -1;
+    engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener_;
+    engine::RefPtr<engine::TableView> tableView_;
+    engine::Touch* forwardedTouch_ = nullptr;  // a touch we passed on to the table ourselves
+
+    static DropDownList* openList_;
+};
