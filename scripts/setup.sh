@@ -9,7 +9,7 @@ PACKAGES=(
   libboost-dev nlohmann-json3-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
-  xvfb xauth nodejs npm
+  xvfb xauth nodejs npm zip unzip
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
