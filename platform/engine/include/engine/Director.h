@@ -88,6 +88,8 @@ public:
 
     // True when the last frame drew (something had changed since the frame before).
     bool lastFrameRendered() const { return lastFrameRendered_; }
+    // Draws the current state now, changed or not (screenshots), without advancing time.
+    void renderNow();
     // Forces the next frame to render (window exposed, resized).
     void setNeedsRedraw() { needsRedraw_ = true; }
     bool needsRedraw() const { return needsRedraw_; }
@@ -127,6 +129,7 @@ private:
     bool lastFrameRendered_ = false;
     bool endRequested_ = false;
     bool inFrame_ = false;
+    unsigned int flushBackoff_ = 0;
 
     friend class Node;
 };
@@ -142,6 +145,7 @@ public:
     void onEnter() override;
     void onExit() override;
     void cleanup() override;
+    void update(float dt) override;
     void describe(NodeInfo& info) const override;
     ~TransitionScene() override;
 

@@ -42,6 +42,7 @@ protected:
 };
 
 // An item showing any node as its content (a label, a sprite, a nine-patch, another item).
+// The content sits at the item's lower-left corner; the item is as large as the content.
 // Pressing zooms the item to 1.2 times its scale over 0.1 s; releasing zooms back.
 // While disabled the content shows the disabled colour; otherwise the item's own colour
 // cascades to it.
@@ -72,7 +73,8 @@ protected:
     Node* content_ = nullptr;
     Color3B disabledColor_ = Color3B(126, 126, 126);
     Color3B normalColor_ = Color3B::WHITE;
-    float originalScale_ = 1.f;
+    float originalScaleX_ = 1.f;
+    float originalScaleY_ = 1.f;
     bool zoomed_ = false;
 };
 
@@ -113,6 +115,8 @@ public:
     Node* getDisabledImage() const { return disabled_image_; }
     void setDisabledColor(const Color3B& color);
     bool hasDisabledColor() const { return hasDisabledColor_; }
+    // The colour shown while enabled (the item's colour).
+    void setColor(const Color3B& color) override;
 
     void selected() override;
     void unselected() override;
@@ -126,6 +130,7 @@ protected:
     Node* selected_image_ = nullptr;
     Node* disabled_image_ = nullptr;
     Color3B disabledColor_ = Color3B(126, 126, 126);
+    Color3B normalColor_ = Color3B::WHITE;
     bool hasDisabledColor_ = false;
 };
 
@@ -149,8 +154,9 @@ protected:
 };
 
 // Holds menu items and turns touches into presses: the front-most enabled, visible item
-// under the finger is selected while the finger stays on it and activated when it lifts
-// there. Swallows the touches it takes.
+// under the finger is selected while the finger stays on it (unselected while it is off)
+// and activated when the finger lifts on it. Swallows the touches it takes. An invisible
+// menu (or one under an invisible node) and a disabled menu take no touches.
 class Menu : public Node {
 public:
     static Menu* create();
@@ -182,6 +188,7 @@ protected:
     void onTouchEnded(Touch* touch, Event* event);
     void onTouchCancelled(Touch* touch, Event* event);
     MenuItem* itemForTouch(const Vec2& worldPoint) const;
+    static bool itemContains(const MenuItem* item, const Vec2& worldPoint);
     bool isShownOnScreen() const;
 
     bool enabled_ = true;

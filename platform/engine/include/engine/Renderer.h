@@ -17,7 +17,9 @@ struct DrawCommand {
     Vec2 position[4];              // bottom-left, bottom-right, top-right, top-left
     Vec2 texCoord[4];
     Color4B color[4];
-    Rect clip;                     // PushClip: world rectangle, already intersected with the outer clip
+    // PushClip: world rectangle, already intersected with the outer clip. PopClip: the clip
+    // that applies again (width < 0: none).
+    Rect clip;
 };
 
 // Collects the draw commands of one frame; a backend plays them.

@@ -26,6 +26,8 @@ public:
 
     ~Texture2D() override;
 
+    // Backend use: takes ownership of an SDL_Surface (converted to RGBA); null on failure.
+    static Texture2D* createWithSurface(void* sdlSurface, const std::string& name);
     // Backend use: the decoded surface and a per-renderer cache of uploaded copies.
     void* nativeSurface() const { return surface_; }
     void* nativeTextureFor(void* sdlRenderer) const;

@@ -156,7 +156,7 @@ public:
     virtual void deleteBackward() = 0;
     // Enter/return: the entry is finished.
     virtual void confirmInput() = 0;
-    // Focus taken away (another box attached, the box detached itself, the scene changed).
+    // Focus taken away by another target attaching (not called on the target's own detach).
     virtual void focusLost() {}
 };
 

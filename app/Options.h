@@ -1,0 +1,45 @@
+#pragma once
+#include <optional>
+#include <string>
+
+// The command line of the desktop executable. Host flags are used by main; the game flags
+// are parsed and checked for form here and read by the game side (through currentOptions()).
+struct Options {
+    // --- host ---------------------------------------------------------------------------
+    bool headless = false;       // --headless: no display, software rendering
+    bool control = false;        // --control: automation commands on stdin, JSON answers on stdout
+    bool help = false;           // --help
+    int windowWidth = 0;         // --window WxH (pixels); 0 = the host's default
+    int windowHeight = 0;
+    std::string dataDir;         // --data-dir DIR; "" = the per-user preference folder
+    std::string lang;            // --lang CODE; "" = the system locale
+    std::optional<unsigned int> seed;  // --seed N: fixed random seed instead of the clock
+
+    // --- game (extension points: the game side decides what they do) -------------------
+    std::optional<std::string> serverHost;  // --server HOST[:PORT]
+    std::optional<int> serverPort;
+    std::optional<std::string> serverKey;   // --server-key KEY (never logged or shown)
+    bool ssl = false;                       // --ssl
+    std::optional<int> playLevel;           // --play-level N
+    std::optional<int> playStage;           // --play-stage N
+    bool twoPlayers = false;                // --two-players
+    std::optional<int> boardWidth;          // --board WxH
+    std::optional<int> boardHeight;
+    std::optional<std::string> checkServerHost;  // --check-server HOST[:PORT]
+    std::optional<int> checkServerPort;
+    std::optional<std::string> playerId;    // --player-id ID
+    std::optional<std::string> playerName;  // --player-name NAME
+};
+
+// Parses argv. False with a one-line message for unknown flags, missing or malformed values.
+bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
+std::string usageText();
+
+// The options of this run (set by main before the game starts).
+const Options& currentOptions();
+void setCurrentOptions(const Options& options);
+
+// "WxH" with both numbers from 1 to maxValue.
+bool parseSize(const std::string& text, int maxValue, int& width, int& height);
+// "HOST" or "HOST:PORT" (also "[v6]:PORT"); the port 1..65535 when present.
+bool parseHostPort(const std::string& text, std::string& host, std::optional<int>& port);

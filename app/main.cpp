@@ -1,0 +1,125 @@
+// The desktop executable: flags, platform services, the window or headless target, and
+// either the real-time loop or the automation protocol on stdin/stdout.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "BuildSettings.h"
+#include "DesktopServices.h"
+#include "GameFactory.h"
+#include "Options.h"
+#include "engine/Application.h"
+#include "engine/AudioPlayer.h"
+#include "engine/Automation.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Host.h"
+#include "engine/UserDefault.h"
+
+namespace {
+
+std::string withSlash(std::string dir) {
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// The per-user folder, or the one given on the command line (created when missing).
+bool prepareDataDir(const Options& options, std::string& dir, std::string& error) {
+    if (!options.dataDir.empty()) {
+        dir = options.dataDir;
+    } else {
+        char* pref = SDL_GetPrefPath("Vexmoor", "Tintfeud");
+        if (!pref) {
+            error = std::string("no folder for player data: ") + SDL_GetError();
+            return false;
+        }
+        dir = pref;
+        SDL_free(pref);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec)) {
+        error = "cannot use the data folder " + dir;
+        return false;
+    }
+    dir = withSlash(dir);
+    return true;
+}
+
+std::string resourceDir() {
+    const char* env = std::getenv("TINTFEUD_RESOURCES");
+    return withSlash(env && *env ? env : build_settings::kResourceDir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        std::cerr << "tintfeud: " << error << "\n" << usageText();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    setCurrentOptions(options);
+    // Game flags (--server, --play-level, --check-server, ...) are read by the game side
+    // through currentOptions() from its launch handler on.
+
+    engine::Application::setCurrentLanguageCode(options.lang.empty() ? engine::systemLanguageCode() : options.lang);
+
+    engine::HostOptions hostOptions;
+    hostOptions.headless = options.headless;
+    hostOptions.width = options.windowWidth;
+    hostOptions.height = options.windowHeight;
+    hostOptions.title = "Tintfeud";
+    int status = 0;
+    {
+        engine::Host host(hostOptions);
+        if (!host.init(&error)) {
+            std::cerr << "tintfeud: " << error << "\n";
+            return 1;
+        }
+        std::string dataDir;
+        if (!prepareDataDir(options, dataDir, error)) {
+            std::cerr << "tintfeud: " << error << "\n";
+            return 1;
+        }
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        files->setWritablePath(dataDir);
+        files->setResourceRoot(resourceDir());
+
+        if (options.headless) engine::AudioPlayer::setInstance(std::make_unique<engine::RecordingAudioPlayer>());
+        else engine::AudioPlayer::setInstance(engine::createSdlMixerAudioPlayer());
+
+        DesktopServiceOptions services;
+        services.playerId = options.playerId.value_or("");
+        services.playerName = options.playerName.value_or("");
+        services.headless = options.headless;
+        installDesktopServices(services);
+
+        std::unique_ptr<engine::Application> app = createGameApplication(options);
+        if (!app || !host.launch(app.get())) {
+            std::cerr << "tintfeud: the game did not start\n";
+            status = 1;
+        } else if (options.control) {
+            engine::Automation automation(&host);
+            status = automation.runProtocol(std::cin, std::cout);
+        } else {
+            status = host.run();
+        }
+
+        // Scenes go before the application object, settings reach the disk, SDL stops last.
+        engine::Director::destroyInstance();
+        engine::UserDefault::destroyInstance();
+        app.reset();
+        removeDesktopServices();
+    }
+    return status;
+}

@@ -1,0 +1,294 @@
+#include "engine/Director.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/Internal.h"
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
+#include "engine/UserDefault.h"
+#include "engine/View.h"
+
+namespace engine {
+
+namespace detail {
+bool g_redrawRequested = true;
+}
+
+namespace {
+std::unique_ptr<Director> g_director;
+constexpr double kTimeEpsilon = 1e-4;
+// Frames to wait before retrying a settings write that failed.
+constexpr unsigned int kFlushRetryFrames = 60;
+}  // namespace
+
+Director* detail::existingDirector() { return g_director.get(); }
+
+void clearLabelFontCache();  // Label.cpp
+
+Director* Director::getInstance() {
+    if (!g_director) g_director.reset(new Director());
+    return g_director.get();
+}
+
+void Director::destroyInstance() {
+    Director* d = g_director.get();
+    if (!d) return;
+    TextInput::detach(TextInput::current());
+    Scene* running = d->runningScene_;
+    Scene* next = d->nextScene_;
+    d->runningScene_ = nullptr;
+    d->nextScene_ = nullptr;
+    if (running) {
+        running->onExit();
+        running->cleanup();
+        running->release();
+    }
+    if (next) next->release();
+    d->eventDispatcher_->removeAllEventListeners();
+    d->scheduler_->unscheduleAll();
+    d->actionManager_->removeAll();
+    AutoreleasePool::getInstance()->clear();
+    d->renderer_->clear();
+    SpriteFrameCache::destroyInstance();
+    TextureCache::destroyInstance();
+    clearLabelFontCache();
+    if (d->view_) {
+        View* view = d->view_;
+        d->view_ = nullptr;
+        view->release();
+    }
+    AutoreleasePool::getInstance()->clear();
+    g_director.reset();
+    detail::g_redrawRequested = true;
+}
+
+Director::Director()
+    : scheduler_(new Scheduler()),
+      actionManager_(new ActionManager()),
+      eventDispatcher_(new EventDispatcher()),
+      renderer_(new Renderer()) {}
+
+Director::~Director() = default;
+
+Size Director::getWinSize() const {
+    if (view_) {
+        Size s = view_->getDesignResolutionSize();
+        if (s.width > 0.f && s.height > 0.f) return s;
+        return view_->getFrameSize();
+    }
+    return Size(640.f, 1136.f);
+}
+
+Size Director::getVisibleSize() const { return getWinSize(); }
+Vec2 Director::getVisibleOrigin() const { return Vec2::ZERO; }
+
+Size Director::getWinSizeInPixels() const { return view_ ? view_->getFrameSize() : getWinSize(); }
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) return;
+    if (runningScene_ || nextScene_) {
+        replaceScene(scene);
+        return;
+    }
+    scene->retain();
+    nextScene_ = scene;
+    // The first scene starts at once so that a launch handler sees it running.
+    setNextScene();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene || scene == runningScene_) return;
+    scene->retain();
+    if (nextScene_) nextScene_->release();
+    nextScene_ = scene;
+}
+
+Scene* Director::getRunningScene() const { return runningScene_; }
+
+void Director::setNextScene() {
+    Scene* next = nextScene_;
+    nextScene_ = nullptr;
+    if (!next) return;
+    const bool nextIsTransition = dynamic_cast<TransitionScene*>(next) != nullptr;
+    Scene* previous = runningScene_;
+    runningScene_ = next;
+    if (previous) {
+        // A transition took the previous scene over; it ends that scene itself.
+        if (!nextIsTransition) {
+            if (previous->isRunning()) previous->onExit();
+            previous->cleanup();
+        }
+        previous->release();
+    }
+    eventDispatcher_->setEnabled(!nextIsTransition);
+    if (!next->isRunning()) next->onEnter();
+    needsRedraw_ = true;
+}
+
+void Director::pause() {
+    paused_ = true;
+    needsRedraw_ = true;
+}
+
+void Director::resume() {
+    paused_ = false;
+    needsRedraw_ = true;
+}
+
+void Director::setAnimationInterval(double seconds) {
+    if (seconds > 0.0) animationInterval_ = seconds;
+}
+
+void Director::setView(View* view) {
+    if (view == view_) return;
+    if (view) view->retain();
+    if (view_) view_->release();
+    view_ = view;
+    needsRedraw_ = true;
+}
+
+bool Director::isAnimating() const {
+    if (nextScene_ || needsRedraw_ || detail::g_redrawRequested) return true;
+    if (paused_) return false;
+    return actionManager_->totalActionCount() > 0 || scheduler_->timerCount() > 0;
+}
+
+void Director::mainLoop() { mainLoop(static_cast<float>(animationInterval_)); }
+
+void Director::mainLoop(float dt) {
+    if (inFrame_) return;
+    inFrame_ = true;
+    if (nextScene_) setNextScene();
+    if (fixedStep_) dt = static_cast<float>(animationInterval_);
+    if (dt < 0.f) dt = 0.f;
+    if (!paused_) {
+        totalTime_ += dt;
+        scheduler_->update(dt);
+        actionManager_->update(dt);
+    }
+    ++totalFrames_;
+    render();
+    if (flushBackoff_ > 0) {
+        --flushBackoff_;
+    } else {
+        UserDefault* settings = UserDefault::getInstance();
+        if (settings->isDirty() && !settings->flush()) flushBackoff_ = kFlushRetryFrames;
+    }
+    AutoreleasePool::getInstance()->clear();
+    inFrame_ = false;
+}
+
+void Director::render() {
+    lastFrameRendered_ = false;
+    if (!view_) return;
+    if (!needsRedraw_ && !detail::g_redrawRequested) return;
+    renderNow();
+}
+
+void Director::renderNow() {
+    if (!view_) return;
+    renderer_->clear();
+    if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::IDENTITY, Color3B::WHITE, 255);
+    view_->present(*renderer_);
+    renderer_->clear();
+    needsRedraw_ = false;
+    detail::g_redrawRequested = false;
+    lastFrameRendered_ = true;
+}
+
+// --- transitions --------------------------------------------------------------------------
+
+TransitionScene::~TransitionScene() {
+    if (inScene_) inScene_->release();
+    if (outScene_) outScene_->release();
+}
+
+bool TransitionScene::initWithDuration(float seconds, Scene* scene) {
+    if (!scene || !Scene::init()) return false;
+    duration_ = std::max(seconds, 0.f);
+    inScene_ = scene;
+    inScene_->retain();
+    outScene_ = Director::getInstance()->getRunningScene();
+    if (outScene_ == inScene_) outScene_ = nullptr;
+    if (outScene_) outScene_->retain();
+    return true;
+}
+
+void TransitionScene::onEnter() {
+    Scene::onEnter();
+    if (!inScene_->isRunning()) inScene_->onEnter();
+    scheduleUpdate();
+    step(0.f);
+}
+
+void TransitionScene::update(float dt) {
+    if (finished_) return;
+    elapsed_ += dt;
+    if (duration_ <= 0.f || elapsed_ >= double(duration_) - kTimeEpsilon) {
+        step(1.f);
+        finish();
+    } else {
+        step(static_cast<float>(elapsed_ / duration_));
+    }
+    requestRedraw();
+}
+
+void TransitionScene::finish() {
+    if (finished_) return;
+    finished_ = true;
+    unscheduleUpdate();
+    if (outScene_) {
+        if (outScene_->isRunning()) outScene_->onExit();
+        outScene_->cleanup();
+        outScene_->release();
+        outScene_ = nullptr;
+    }
+    Director::getInstance()->replaceScene(inScene_);
+}
+
+void TransitionScene::onExit() {
+    Scene::onExit();
+    if (!finished_) {
+        // Replaced before the fade ended: both scenes leave with it.
+        if (outScene_ && outScene_->isRunning()) outScene_->onExit();
+        if (inScene_ && inScene_->isRunning() && Director::getInstance()->getRunningScene() != inScene_)
+            inScene_->onExit();
+    }
+}
+
+void TransitionScene::cleanup() {
+    Scene::cleanup();
+    if (!finished_) {
+        if (outScene_) outScene_->cleanup();
+        if (inScene_ && Director::getInstance()->getRunningScene() != inScene_) inScene_->cleanup();
+    }
+}
+
+void TransitionScene::describe(NodeInfo& info) const { info.kind = "TransitionScene"; }
+
+TransitionCrossFade* TransitionCrossFade::create(float seconds, Scene* scene) {
+    auto* t = new TransitionCrossFade();
+    if (t->initWithDuration(seconds, scene)) {
+        t->autorelease();
+        return t;
+    }
+    delete t;
+    return nullptr;
+}
+
+void TransitionCrossFade::step(float fraction) { fraction_ = fraction; }
+
+void TransitionCrossFade::visit(Renderer& renderer, const AffineTransform& parentToWorld, const Color3B& parentColor,
+                                uint8_t parentOpacity) {
+    // The incoming scene fades in over the outgoing one.
+    const float base = renderer.getAlphaMultiplier();
+    if (outScene_) outScene_->visit(renderer, parentToWorld, parentColor, parentOpacity);
+    if (inScene_) {
+        renderer.setAlphaMultiplier(base * fraction_);
+        inScene_->visit(renderer, parentToWorld, parentColor, parentOpacity);
+    }
+    renderer.setAlphaMultiplier(base);
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#include "engine/Scene.h"
+
+#include "engine/Director.h"
+
+namespace engine {
+
+Scene::Scene() = default;
+
+Scene* Scene::create() {
+    Scene* scene = new Scene();
+    if (scene->init()) {
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+bool Scene::init() {
+    setAnchorPoint(Vec2::ZERO);
+    setContentSize(Director::getInstance()->getWinSize());
+    return true;
+}
+
+void Scene::describe(NodeInfo& info) const { info.kind = "Scene"; }
+
+}  // namespace engine
