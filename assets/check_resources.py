@@ -13,7 +13,6 @@ The archive password comes from TINTFEUD_ARCHIVE_PASSWORD (default "Pk3#vQ9!").
 
 usage: check_resources.py RESOURCES_DIR
 """
-import io
 import os
 import re
 import struct
@@ -162,7 +161,7 @@ def main():
         if len(n) > 20 or any(b <= 0x20 or b == 0x7F for b in n):
             fail("bad name %r" % n)
 
-    font = TTFont(io.BytesIO(files["fonts/MF_Yayuan.otf"]))
+    font = TTFont(os.path.join(root, "fonts", "MF_Yayuan.otf"))
     cmap = font.getBestCmap()
     upm = font["head"].unitsPerEm
     hmtx = font["hmtx"]

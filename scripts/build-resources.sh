@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Rebuilds resources/ from the sources in assets/:
-#   resources/Resources.zip      pictures, sounds, the font and e_name.txt, encrypted with the
-#                                archive password setting (TINTFEUD_ARCHIVE_PASSWORD, default
-#                                as in CMakeLists.txt; it is read from the environment and
-#                                never printed)
+#   resources/Resources.zip      pictures, sounds and e_name.txt, encrypted with the archive
+#                                password setting (TINTFEUD_ARCHIVE_PASSWORD, default as in
+#                                CMakeLists.txt; it is read from the environment and never
+#                                printed)
 #   resources/Data/String*.txt   the string tables (loose: loaded before Data/<code> is a
 #                                search path, and readable even when the archive is not)
 #   resources/Data/<code>/       the title art with its subtitle in that language
-#   resources/fonts/             the font's licence
+#   resources/fonts/             the font and its licence (loose: a freely licensed font
+#                                needs no protection, and with it loose the game still shows
+#                                its texts when the archive cannot be opened)
 # The generated files are committed, so building and playing the game needs none of the
 # tools below. This script is not run by CI.
 set -euo pipefail
@@ -33,7 +35,7 @@ export TINTFEUD_ARCHIVE_PASSWORD="${TINTFEUD_ARCHIVE_PASSWORD:-Pk3#vQ9!}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 zipdir="$work/zip"
-mkdir -p "$zipdir/fonts" "$zipdir/media"
+mkdir -p "$zipdir/media" "$work/fonts"
 
 echo "names"
 $PY assets/names/make_names.py "$zipdir/e_name.txt"
@@ -50,16 +52,15 @@ for s in click pop finish Downer01; do
 done
 
 echo "font"
-$PY assets/font/make_font.py "$zipdir/fonts/MF_Yayuan.otf" \
+$PY assets/font/make_font.py "$work/fonts/MF_Yayuan.otf" \
   assets/strings/StringEN.txt assets/strings/StringTC.txt assets/strings/StringJP.txt "$zipdir/e_name.txt"
-licence="$work/LICENSE-MF_Yayuan.txt"
+licence="$work/fonts/LICENSE-MF_Yayuan.txt"
 {
   echo "fonts/MF_Yayuan.otf is a subset of Noto Sans CJK TC Regular (Debian package"
   echo "fonts-noto-cjk), licensed under the SIL Open Font License 1.1 as set out below."
   echo
   cat /usr/share/doc/fonts-noto-cjk/copyright
 } > "$licence"
-cp "$licence" "$zipdir/fonts/"
 
 echo "resources/"
 mkdir -p resources/Data resources/fonts
@@ -68,7 +69,7 @@ for code in EN TC JP; do
   cp "assets/strings/String$code.txt" resources/Data/
   cp "$work/pictures/$code/logo.png" "resources/Data/$code/logo.png"
 done
-cp "$licence" resources/fonts/
+cp "$work/fonts/MF_Yayuan.otf" "$licence" resources/fonts/
 $PY assets/archive/make_archive.py "$zipdir" resources/Resources.zip
 
 $PY assets/check_resources.py resources
