@@ -209,7 +209,9 @@ void TableView::refreshCells() {
 
 void TableView::updateCellAtIndex(ssize_t idx) {
     if (idx < 0 || idx >= numberOfCells() || !dataSource_) return;
-    if (TableViewCell* old = cellAtIndex(idx)) recycle(old);
+    TableViewCell* old = cellAtIndex(idx);
+    if (old == nullptr) return;  // not visible: it is asked for when it scrolls in
+    recycle(old);
     if (TableViewCell* cell = dataSource_->tableCellAtIndex(this, idx)) placeCell(cell, idx);
 }
 
