@@ -19,6 +19,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Host.h"
 #include "engine/UserDefault.h"
+#include "nakama/ServerCheck.h"
 
 namespace {
 
@@ -67,6 +68,11 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::cout << usageText();
         return 0;
+    }
+    if (options.checkServerHost) {
+        return Nakama::runServerCheck(*options.checkServerHost,
+                                      options.checkServerPort.value_or(build_settings::kServerPort),
+                                      options.serverKey.value_or(build_settings::kServerKey), options.ssl, std::cout);
     }
     setCurrentOptions(options);
     // Game flags (--server, --play-level, --check-server, ...) are read by the game side
