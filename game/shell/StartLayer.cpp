@@ -53,7 +53,7 @@ const char* Text(const char* key) {
 
 Label* MakeLabel(const std::string& text, float size, const Color3B& colour) {
     Label* label = Label::createWithTTF(text, kFont, size);
-    if (label) label->setTextColor(Color4B(colour.r, colour.g, colour.b, 255));
+    if (label) label->setColor(colour);
     return label;
 }
 
