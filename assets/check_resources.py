@@ -54,7 +54,7 @@ FITS = [
 ]
 
 PICTURES = {
-    "brisklet_logo.png": (440, 120), "top.png": (640, 150), "down.png": (640, 110),
+    "brisklet_logo.png": (440, 120), "top.png": (640, 70), "down.png": (640, 110),
     "cel_12.png": (64, 64), "small_button.png": (90, 90), "big_button.png": (120, 120),
     "color_white.png": (64, 64), "btn_x.png": (80, 80), "btn_v.png": (80, 80),
     "btn_down.png": (80, 80), "btn_no.png": (80, 80), "btn_menu.png": (48, 48),

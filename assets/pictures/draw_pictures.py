@@ -278,7 +278,9 @@ def tile_band(w, h, depths, seed, from_top):
     svg = Svg(w, h)
     pitch, cell, cut = 40, 34, 10
     colours = [RED, BLUE, YELLOW, TEAL, ORANGE, ACCENT]
-    alpha = [1.0, 0.8, 0.55, 0.32]
+    # Deeper rows shrink instead of fading, so the band reads on the day and the night
+    # background alike.
+    sizes = [34, 27, 20, 13]
     prev_row = [None] * len(depths)
     for row in range(max(depths)):
         current = []
@@ -297,15 +299,18 @@ def tile_band(w, h, depths, seed, from_top):
             else:
                 c = rng.choice(colours)
             current.append(c)
-            x = 3 + col * pitch
+            size = sizes[row]
+            x = 3 + col * pitch + (cell - size) / 2
             y = -cut + row * pitch if from_top else h + cut - cell - row * pitch
-            svg.add(rrect(x, y, cell, cell, 8, rgb(c), 'opacity="%.2f"' % alpha[row]))
+            y += (cell - size) / 2
+            svg.add(rrect(x, y, size, size, 8 * size / cell, rgb(c)))
         prev_row = current
     return svg
 
 
 def top_band():
-    return tile_band(640, 150, [1, 1, 1, 2, 3, 2, 3, 4, 4, 3, 2, 3, 2, 1, 1, 1], 11, True)
+    # Shallow, so the corner buttons and the board's title stay clear of it.
+    return tile_band(640, 70, [1, 1, 1, 2, 2, 1, 1, 1, 1, 1, 1, 2, 2, 1, 1, 1], 11, True)
 
 
 def down_band():
@@ -752,17 +757,17 @@ def help_levels(font):
     d = font.outline(text, 46, 380, 120)
     svg.add(path(d, fill="none", stroke=rgb(BLACK), width=7))
     svg.add(path(d, fill="#ffffff"))
-    # a level button with a badge of the best result
+    # a cleared level's button: a star and the best result against the budget
     svg.add(rrect(306, 160, 150, 70, 14, rgb(shade(ACCENT, 0.8))))
     svg.add(rrect(306, 160, 150, 64, 14, rgb(ACCENT)))
-    for i in range(3):
-        star = []
-        for k in range(10):
-            r = 13 if k % 2 == 0 else 5.5
-            a = math.radians(-90 + k * 36)
-            star.append("%.1f,%.1f" % (346 + i * 34 + r * math.cos(a), 192 + r * math.sin(a)))
-        svg.add('<polygon points="%s" fill="%s" stroke="#ffffff" stroke-width="2" stroke-linejoin="round"/>'
-                % (" ".join(star), rgb(YELLOW)))
+    star = []
+    for k in range(10):
+        r = 15 if k % 2 == 0 else 6.5
+        a = math.radians(-90 + k * 36)
+        star.append("%.1f,%.1f" % (338 + r * math.cos(a), 193 + r * math.sin(a)))
+    svg.add('<polygon points="%s" fill="%s" stroke="#ffffff" stroke-width="2" stroke-linejoin="round"/>'
+            % (" ".join(star), rgb(YELLOW)))
+    svg.add(path(font.outline("9/13", 32, 400, 205), fill=rgb(CREAM)))
     return svg
 
 
