@@ -148,7 +148,8 @@ def box_with_lip(size, radius, lip):
     lip a shade darker, so buttons look pressed out of the screen."""
     svg = Svg(size, size)
     svg.add(rrect(0, 0, size, size, radius, rgb((204, 204, 204))))
-    svg.add(rrect(0, 0, size, size - lip, radius, rgb(WHITE)))
+    # A thin rim of the lip's shade keeps a box visible on a background of its own tint.
+    svg.add(rrect(1.5, 1.5, size - 3, size - lip - 1.5, radius - 1.5, rgb(WHITE)))
     return svg
 
 
