@@ -13,7 +13,8 @@ class Renderer;
 
 // Plays a frame's draw list on an SDL renderer: letterbox bars black, the design
 // rectangle mapped by the view's show-all scale, batched SDL_RenderGeometry calls.
-void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list);
+// preferBlits: draw upright quads as blits (much faster on software renderers).
+void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, bool preferBlits);
 
 // The headless target: SDL's software renderer drawing into a surface.
 class HeadlessView : public View {
@@ -48,6 +49,7 @@ private:
     explicit WindowView(const std::string& title) : View(title) {}
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    bool software_ = false;
     std::string captureFile_;
     std::string captureError_;
     bool captureOk_ = false;

@@ -54,9 +54,49 @@ SDL_Rect viewportClip(const View& view) {
     return r;
 }
 
+// Software renderers blit upright rectangles much faster than they fill triangles; the
+// result is the same picture.
+template <class ToPixel>
+bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, SDL_Texture* tex, ToPixel toPixel) {
+    const Vec2* p = c.position;
+    const bool upright = p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x && p[1].x == p[2].x;
+    if (!upright) return false;
+    for (int i = 1; i < 4; ++i)
+        if (c.color[i] != c.color[0]) return false;
+    const SDL_FPoint a = toPixel(p[3]);  // top-left corner of the quad's own rectangle
+    const SDL_FPoint b = toPixel(p[1]);
+    SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    if (dst.w <= 0.f || dst.h <= 0.f) return true;
+    batch.flush();
+    const Color4B& col = c.color[0];
+    if (!tex) {
+        SDL_SetRenderDrawColor(sdl, col.r, col.g, col.b, col.a);
+        SDL_RenderFillRectF(sdl, &dst);
+        return true;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    const Vec2& t0 = c.texCoord[3];
+    const Vec2& t2 = c.texCoord[1];
+    const float u0 = std::min(t0.x, t2.x), u1 = std::max(t0.x, t2.x);
+    const float v0 = std::min(t0.y, t2.y), v1 = std::max(t0.y, t2.y);
+    SDL_Rect src{static_cast<int>(std::lround(u0 * tw)), static_cast<int>(std::lround(v0 * th)),
+                 static_cast<int>(std::lround((u1 - u0) * tw)), static_cast<int>(std::lround((v1 - v0) * th))};
+    if (src.w <= 0 || src.h <= 0) return true;
+    int flip = SDL_FLIP_NONE;
+    if ((b.x < a.x) != (t2.x < t0.x)) flip |= SDL_FLIP_HORIZONTAL;
+    if ((b.y < a.y) != (t2.y < t0.y)) flip |= SDL_FLIP_VERTICAL;
+    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex, col.a);
+    SDL_RenderCopyExF(sdl, tex, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    return true;
+}
+
 }  // namespace
 
-void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list) {
+void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, bool preferBlits) {
     SDL_RenderSetClipRect(sdl, nullptr);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
@@ -100,6 +140,7 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list) {
                     tex = static_cast<SDL_Texture*>(c.texture->nativeTextureFor(sdl));
                     if (!tex) break;
                 }
+                if (preferBlits && blitAxisAligned(sdl, batch, c, tex, toPixel)) break;
                 if (tex != batch.texture) {
                     batch.flush();
                     batch.texture = tex;
@@ -151,7 +192,7 @@ HeadlessView::~HeadlessView() {
 }
 
 void HeadlessView::present(const Renderer& renderer) {
-    playDrawList(renderer_, *this, renderer);
+    playDrawList(renderer_, *this, renderer, true);
     SDL_RenderPresent(renderer_);
 }
 
@@ -177,7 +218,10 @@ WindowView* WindowView::create(const std::string& title, int width, int height, 
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     v->renderer_ = SDL_CreateRenderer(v->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!v->renderer_) v->renderer_ = SDL_CreateRenderer(v->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!v->renderer_) {
+        v->renderer_ = SDL_CreateRenderer(v->window_, -1, SDL_RENDERER_SOFTWARE);
+        v->software_ = true;
+    }
     if (!v->renderer_) {
         if (error) *error = std::string("cannot create a renderer: ") + SDL_GetError();
         delete v;
@@ -208,7 +252,7 @@ float WindowView::pixelsPerWindowPoint() const {
 }
 
 void WindowView::present(const Renderer& renderer) {
-    playDrawList(renderer_, *this, renderer);
+    playDrawList(renderer_, *this, renderer, software_);
     if (!captureFile_.empty()) {
         // Read back before presenting: the back buffer is undefined afterwards.
         captureOk_ = false;
