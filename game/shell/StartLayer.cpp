@@ -635,11 +635,13 @@ void StartLayer::LoadStageMenu() {
     table->setDelegate(this);
     table->reloadData();
 
-    // The row of the first level not yet won at the top of the view, within the list's ends.
+    // Row (last + 1) / 2 is shown with the row above it, so the first level not yet won is in
+    // view whichever of the two rows holds it; the list's ends bound the scroll.
     const int row = (info ? info->GetLastLevel() + 1 : 0) / 2;
+    const int topRow = std::max(0, row - 1);
     const float contentHeight = kLevelRows * kLevelRowHeight;
     float offset = viewHeight - contentHeight;
-    if (contentHeight > viewHeight) offset = std::min(0.f, viewHeight - contentHeight + row * kLevelRowHeight);
+    if (contentHeight > viewHeight) offset = std::min(0.f, viewHeight - contentHeight + topRow * kLevelRowHeight);
     table->setContentOffset(Vec2(0.f, offset));
 
     table->setPosition(W, 230.f);

@@ -41,6 +41,9 @@
 #include "shell/InitWorld.h"
 #include "shell/StartLayer.h"
 #include "widgets/AlertBox.h"
+#include "widgets/DropDownList.h"
+#include "engine/ScrollView.h"
+#include "engine/TableView.h"
 
 namespace shelltest {
 

@@ -1,0 +1,355 @@
+// Level and stage choice: the single- and two-player menus, the level list with its locks,
+// bests and scroll position, the stage badges and the custom-size dialog.
+#include "shell_harness.h"
+
+using namespace shelltest;
+using engine::Color3B;
+using engine::Vec2;
+
+namespace {
+
+const Color3B kAccent(242, 120, 75);
+const Color3B kLocked(81, 93, 106);
+
+Seed HelpSeen(std::function<void(engine::UserDefault*)> more = nullptr) {
+    return [more](engine::UserDefault* store) {
+        store->setBoolForKey("help_on", true);
+        if (more) more(store);
+    };
+}
+
+// Main menu → single player → level list.
+void OpenLevelList(GameRun& run) {
+    run.tap(320, 708);
+    run.tap(320, 768);
+}
+
+engine::TableView* LevelList(const GameRun& run) {
+    return dynamic_cast<engine::TableView*>(run.child(StartLayer::kTagLevelList));
+}
+
+// The button of level p among the list's visible cells, or null.
+engine::MenuItemLabel* LevelButton(const GameRun& run, int p) {
+    engine::TableView* table = LevelList(run);
+    if (!table) return nullptr;
+    for (engine::TableViewCell* cell : table->getCellsUsed())
+        for (engine::Node* child : cell->getChildren())
+            if (auto* menu = dynamic_cast<engine::Menu*>(child))
+                if (auto* item = dynamic_cast<engine::MenuItemLabel*>(menu->getChildByTag(p))) return item;
+    return nullptr;
+}
+
+Vec2 WorldCentre(engine::Node* node) {
+    const auto box = engine::Automation::describeNode(node)["box"];
+    return {box[0].get<float>() + box[2].get<float>() / 2, box[1].get<float>() + box[3].get<float>() / 2};
+}
+
+std::vector<std::string> TextsOf(engine::Node* node) { return Texts(engine::Automation::describeNode(node)); }
+
+}  // namespace
+
+TEST(MenusLevels, OnAFirstRunOnlyLevelOneIsOpen) {
+    RunOptions options;
+    options.settings = HelpSeen();
+    GameRun run(options);
+    run.toMainMenu();
+    OpenLevelList(run);
+    engine::TableView* table = LevelList(run);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getPosition(), Vec2(0, 230));
+    EXPECT_EQ(table->getViewSize(), engine::Size(640, 736));
+    EXPECT_EQ(table->numberOfCells(), 12);
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, 736.f - 12 * 140.f);  // the top
+    engine::Node* bar = run.child(StartLayer::kTagScrollBar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getPosition(), Vec2(0, 598));
+    EXPECT_NE(run.child(StartLayer::kTagLevelListMenu), nullptr);
+    EXPECT_EQ(run.child(StartLayer::kTagChoiceMenu), nullptr);
+
+    engine::MenuItemLabel* first = LevelButton(run, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_EQ(first->getColor(), kAccent);
+    EXPECT_EQ(first->getPosition(), Vec2(170, 70));
+    EXPECT_EQ(TextsOf(first), std::vector<std::string>{"Level 1"});
+    for (int p = 1; p < 10; ++p) {
+        engine::MenuItemLabel* locked = LevelButton(run, p);
+        ASSERT_NE(locked, nullptr) << p;
+        EXPECT_FALSE(locked->isEnabled()) << p;
+        EXPECT_EQ(locked->getDisplayedColor(), kLocked) << p;
+    }
+    EXPECT_EQ(LevelButton(run, 1)->getPosition(), Vec2(480, 70));
+
+    // A locked level does nothing; the open one starts.
+    const Vec2 second = WorldCentre(LevelButton(run, 1));
+    run.tap(second.x, second.y);
+    EXPECT_EQ(run.board(), nullptr);
+    const Vec2 open = WorldCentre(first);
+    run.tap(open.x, open.y);
+    GameScene* board = run.board();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(run.info()->level, 0);
+    EXPECT_EQ(board->width, 7);
+    EXPECT_EQ(run.child(StartLayer::kTagLevelList), nullptr);
+    EXPECT_EQ(run.child(StartLayer::kTagScrollBar), nullptr);
+    EXPECT_EQ(run.child(StartLayer::kTagLevelListMenu), nullptr);
+    EXPECT_EQ(run.child(StartLayer::kTagChoiceMenu), nullptr);
+}
+
+TEST(MenusLevels, WinningLevelOneOpensLevelTwoAndShowsTheBest) {
+    RunOptions options;
+    options.settings = HelpSeen();
+    GameRun run(options);
+    run.toMainMenu();
+    OpenLevelList(run);
+    const Vec2 open = WorldCentre(LevelButton(run, 0));
+    run.tap(open.x, open.y);
+    GameScene* board = run.board();
+    ASSERT_NE(board, nullptr);
+    for (int colour : ArrangeWinIn(board, 2)) {
+        const Vec2 at = ColourButton(run.design(), 1, colour);
+        run.tap(at.x, at.y, 0.05);
+    }
+    run.advance(0.4);
+    ASSERT_NE(run.dialog(StartLayer::kTagResultDialog), nullptr);
+    const nlohmann::json stored = run.storedSettings();
+    EXPECT_EQ(stored.value("level_1", false), true);
+    EXPECT_EQ(stored.value("step_1", -1), 2);
+
+    run.tap(640 / 6.f + 2 * 640 / 3.f, 200);  // menu
+    OpenLevelList(run);
+    engine::MenuItemLabel* first = LevelButton(run, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(TextsOf(first), (std::vector<std::string>{"Level 1", "Best 2/13"}));
+    const auto labels = Labels(engine::Automation::describeNode(first));
+    EXPECT_EQ(labels[0]["position"], nlohmann::json::array({140.0, 80.0}));
+    EXPECT_EQ(labels[1]["position"], nlohmann::json::array({140.0, 30.0}));
+    EXPECT_EQ(labels[1]["color"], nlohmann::json::array({235, 235, 217}));
+    engine::MenuItemLabel* second = LevelButton(run, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isEnabled());
+    EXPECT_EQ(TextsOf(second), std::vector<std::string>{"Level 2"});
+    EXPECT_FALSE(LevelButton(run, 2)->isEnabled());
+}
+
+TEST(MenusLevels, TheListOpensAtTheRowOfTheFirstLevelNotYetWon) {
+    const struct {
+        std::vector<int> cleared;
+        float offset;  // content offset: -944 is the top of the list, 0 its end; row
+                       // (last + 1) / 2 shows below the row above it
+        int firstLocked;
+    } cases[] = {
+        {{}, -944.f, 1},
+        {{0}, -944.f, 2},
+        {{0, 1, 2, 4}, -944.f + 1 * 140.f, 4},  // stops at the gap: level 3 is the one to play
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, -944.f + 4 * 140.f, 11},
+        {[] {
+             std::vector<int> all;
+             for (int i = 0; i < 24; ++i) all.push_back(i);
+             return all;
+         }(),
+         0.f, 24},
+    };
+    for (const auto& c : cases) {
+        RunOptions options;
+        options.settings = HelpSeen([&c](engine::UserDefault* store) {
+            for (int level : c.cleared) {
+                store->setBoolForKey(("level_" + std::to_string(level + 1)).c_str(), true);
+                store->setIntegerForKey(("step_" + std::to_string(level + 1)).c_str(), 12);
+            }
+        });
+        GameRun run(options);
+        run.toMainMenu();
+        OpenLevelList(run);
+        engine::TableView* table = LevelList(run);
+        ASSERT_NE(table, nullptr);
+        EXPECT_FLOAT_EQ(table->getContentOffset().y, c.offset) << c.cleared.size();
+        for (engine::TableViewCell* cell : table->getCellsUsed()) {
+            for (int k = 0; k < 2; ++k) {
+                const int p = int(cell->getIdx()) * 2 + k;
+                engine::MenuItemLabel* item = LevelButton(run, p);
+                ASSERT_NE(item, nullptr);
+                EXPECT_EQ(item->isEnabled(), p < c.firstLocked) << p;
+            }
+        }
+    }
+}
+
+TEST(MenusLevels, TheSinglePlayerMenuHasTheLevelButtonAndStageBadges) {
+    RunOptions options;
+    options.settings = [](engine::UserDefault* store) { store->setIntegerForKey("size_2", 17); };
+    GameRun run(options);
+    run.toMainMenu();
+    run.tap(320, 708);
+    engine::Node* menu = run.child(StartLayer::kTagChoiceMenu);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(run.info()->twoPlayers);
+    engine::Node* levels = menu->getChildByTag(0);
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->getPosition(), Vec2(320, 768));
+    EXPECT_EQ(TextsOf(levels), std::vector<std::string>{"Levels"});
+    for (int tag = 1; tag <= 3; ++tag) {
+        engine::Node* stage = menu->getChildByTag(tag);
+        ASSERT_NE(stage, nullptr);
+        EXPECT_EQ(stage->getPosition(), Vec2(270, 768 - 100 * tag));
+        EXPECT_EQ(stage->getContentSize(), engine::Size(300, 80));
+    }
+    EXPECT_EQ(menu->getChildByTag(4)->getPosition(), Vec2(320, 368));
+    EXPECT_EQ(menu->getChildByTag(4)->getContentSize(), engine::Size(400, 80));
+    EXPECT_NE(menu->getChildByTag(StartLayer::kTagHolderItem), nullptr);
+
+    // The badges beside the stages: the best of each, 0 when there is none.
+    std::map<float, std::string> badges;
+    for (engine::Node* child : menu->getChildren()) {
+        if (child->getPositionX() != 480.f) continue;
+        const auto texts = TextsOf(child);
+        ASSERT_EQ(texts.size(), 1u);
+        badges[child->getPositionY()] = texts[0];
+    }
+    EXPECT_EQ(badges, (std::map<float, std::string>{{668.f, "0"}, {568.f, "17"}, {468.f, "0"}}));
+}
+
+TEST(MenusLevels, TheTwoPlayerMenuHasWiderCentredStagesAndNoLevels) {
+    GameRun run;
+    run.toMainMenu();
+    run.tap(320, 608);
+    engine::Node* menu = run.child(StartLayer::kTagChoiceMenu);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(run.info()->twoPlayers);
+    EXPECT_EQ(menu->getChildByTag(0), nullptr);
+    for (int tag = 1; tag <= 4; ++tag) {
+        engine::Node* stage = menu->getChildByTag(tag);
+        ASSERT_NE(stage, nullptr);
+        EXPECT_EQ(stage->getPosition(), Vec2(320, 768 - 100 * tag));
+        EXPECT_EQ(stage->getContentSize(), engine::Size(400, 80));
+    }
+    for (engine::Node* child : menu->getChildren()) EXPECT_NE(child->getPositionX(), 480.f) << "a badge";
+}
+
+TEST(MenusLevels, StagesStartTheirSquareBoards) {
+    const struct {
+        float y;
+        int level, size;
+    } stages[] = {{668, -1, 9}, {568, -2, 11}, {468, -3, 13}};
+    for (bool two : {false, true}) {
+        for (const auto& s : stages) {
+            RunOptions options;
+            options.settings = HelpSeen();
+            GameRun run(options);
+            run.toMainMenu();
+            run.tap(320, two ? 608.f : 708.f);
+            run.tap(two ? 320.f : 270.f, s.y);
+            GameScene* board = run.board();
+            ASSERT_NE(board, nullptr);
+            EXPECT_EQ(run.info()->level, s.level);
+            EXPECT_EQ(board->width, s.size);
+            EXPECT_EQ(board->height, s.size);
+            EXPECT_EQ(board->twoPlayers, two);
+            EXPECT_EQ(board->getLocalZOrder(), 1);
+            EXPECT_EQ(run.child(StartLayer::kTagChoiceMenu), nullptr);
+        }
+    }
+}
+
+TEST(MenusLevels, TheCustomSizeDialogStartsATwentyByFiveBoard) {
+    RunOptions options;
+    options.settings = HelpSeen();
+    GameRun run(options);
+    run.toMainMenu();
+    run.tap(320, 708);
+    run.tap(320, 368);  // custom size
+    EXPECT_EQ(run.info()->level, -4);
+    AlertBox* dialog = run.dialog(StartLayer::kTagSizeDialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getAlertType(), AlertYesNo);
+    const nlohmann::json tree = engine::Automation::describeNode(dialog);
+    EXPECT_TRUE(HasText(tree, "Width"));
+    EXPECT_TRUE(HasText(tree, "Height"));
+
+    // Both pickers offer 5 to 20 and show 5.
+    std::vector<DropDownList*> pickers;
+    std::function<void(engine::Node*)> collect = [&](engine::Node* node) {
+        if (auto* picker = dynamic_cast<DropDownList*>(node)) pickers.push_back(picker);
+        for (engine::Node* child : node->getChildren()) collect(child);
+    };
+    collect(dialog);
+    ASSERT_EQ(pickers.size(), 2u);
+    for (DropDownList* picker : pickers) {
+        EXPECT_EQ(picker->getItemCount(), 16u);
+        EXPECT_EQ(picker->getString(), "5");
+        EXPECT_EQ(picker->getContentSize(), engine::Size(80, 35));
+    }
+    EXPECT_EQ(pickers[0]->getPosition(), Vec2(210, 285));
+    EXPECT_EQ(pickers[1]->getPosition(), Vec2(500, 285));
+
+    // Open the width list (it opens upwards from the lower third) and take its last row, 20.
+    run.tap(250, 302, 0.1);
+    ASSERT_TRUE(pickers[0]->isListOpen());
+    engine::TableView* list = pickers[0]->getTableView();
+    EXPECT_EQ(list->getPosition(), Vec2(210, 319));
+    EXPECT_EQ(list->getViewSize(), engine::Size(80, 560));
+    run.tap(250, 336, 0.1);
+    EXPECT_FALSE(pickers[0]->isListOpen());
+    EXPECT_EQ(pickers[0]->getString(), "20");
+
+    run.tap(480, 180);  // OK
+    GameScene* board = run.board();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->width, 20);
+    EXPECT_EQ(board->height, 5);
+    EXPECT_EQ(run.info()->level, -4);
+    EXPECT_EQ(run.dialog(StartLayer::kTagSizeDialog), nullptr);
+}
+
+TEST(MenusLevels, CancellingTheCustomSizeKeepsTheMenu) {
+    GameRun run;
+    run.toMainMenu();
+    run.tap(320, 708);
+    run.tap(320, 368);
+    ASSERT_NE(run.dialog(StartLayer::kTagSizeDialog), nullptr);
+    run.tap(160, 180);  // cancel
+    EXPECT_EQ(run.dialog(StartLayer::kTagSizeDialog), nullptr);
+    EXPECT_EQ(run.board(), nullptr);
+    EXPECT_NE(run.child(StartLayer::kTagChoiceMenu), nullptr);
+}
+
+TEST(MenusLevels, BackButtonsLeadFromTheListToTheMenuToTheMainMenu) {
+    GameRun run;
+    run.toMainMenu();
+    OpenLevelList(run);
+    ASSERT_NE(LevelList(run), nullptr);
+    run.tap(60, 1076);
+    EXPECT_EQ(LevelList(run), nullptr);
+    EXPECT_EQ(run.child(StartLayer::kTagLevelListMenu), nullptr);
+    engine::Node* menu = run.child(StartLayer::kTagChoiceMenu);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getPosition(), Vec2(0, 0));
+    EXPECT_NE(menu->getChildByTag(0), nullptr);  // the single-player menu again
+
+    run.tap(60, 1076);
+    EXPECT_EQ(run.child(StartLayer::kTagChoiceMenu), nullptr);
+    auto* main = dynamic_cast<engine::Menu*>(run.child(StartLayer::kTagMainMenu));
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_EQ(main->getPosition(), Vec2(0, 0));
+}
+
+TEST(MenusLevels, TheListSlidesInFromTheRightAndTheMenuComesBackFromTheLeft) {
+    GameRun run;
+    run.toMainMenu();
+    run.tap(320, 708);
+    run.driver().tap(320, 768);
+    run.advance(1.0 / 60.0);
+    engine::TableView* table = LevelList(run);
+    ASSERT_NE(table, nullptr);
+    EXPECT_GT(table->getPositionX(), 500.f);
+    run.advance(0.4);
+    EXPECT_EQ(table->getPositionX(), 0.f);
+
+    run.driver().tap(60, 1076);
+    run.advance(1.0 / 60.0);
+    engine::Node* menu = run.child(StartLayer::kTagChoiceMenu);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_LT(menu->getPositionX(), -500.f);
+    run.advance(0.4);
+    EXPECT_EQ(menu->getPositionX(), 0.f);
+}
