@@ -1,0 +1,200 @@
+// Network costs of the Nakama client on loopback: one match message from SendMatchData to the
+// other client's match-data callback through the stand-in server, beside a bare WebSocket echo
+// of the same bytes through Node (the floor), and the CPU one idle tick() costs.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "../tests/nakama/StandInServer.h"
+#include "nakama/Nakama.h"
+#include "nakama/detail/Parse.h"
+#include "puzzle/BoardText.h"
+#include "puzzle/FloodRules.h"
+
+using namespace Nakama;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The largest message of a battle: the host's board text of a 13 x 13 board.
+std::string boardText() {
+    static flood::Cells cells;
+    std::srand(7);
+    flood::DrawBattleBoard(cells, 13, 13);
+    return board::ExportBoard(cells, 13, 13);
+}
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& us) {
+    if (us.empty()) return;
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+struct Player {
+    NClientPtr client;
+    NSessionPtr session;
+    NRtClientPtr rt;
+    NRtDefaultClientListener listener;
+    NMatchmakerMatchedPtr matched;
+    std::string matchId;
+    int received = 0;
+    int joins = 0;
+    void tick() {
+        client->tick();
+        if (rt) rt->tick();
+    }
+};
+
+bool spin(const std::function<void()>& tick, const std::function<bool()>& done, int seconds = 10) {
+    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        tick();
+    }
+    return true;
+}
+
+// Two players of one match on the stand-in server.
+struct Pair {
+    testsupport::StandInServer server{{"--matchmaker-interval", "0.05"}};
+    Player a, b;
+    bool ready = false;
+
+    Pair() {
+        if (!server.ok()) return;
+        int n = 0;
+        for (Player* p : {&a, &b}) {
+            NClientParameters params;
+            params.port = server.port();
+            p->client = createDefaultClient(params);
+            p->client->authenticateDevice("bench-device-" + std::to_string(::getpid()) + "-" + std::to_string(++n),
+                                          std::nullopt, true, {}, [p](NSessionPtr s) { p->session = s; }, nullptr);
+            if (!spin([p] { p->tick(); }, [p] { return p->session != nullptr; })) return;
+            p->listener.setMatchmakerMatchedCallback([p](NMatchmakerMatchedPtr m) { p->matched = m; });
+            p->listener.setMatchDataCallback([p](const NMatchData&) { ++p->received; });
+            p->listener.setMatchPresenceCallback([p](const NMatchPresenceEvent& e) { p->joins += int(e.joins.size()); });
+            p->rt = p->client->createRtClient();
+            p->rt->setListener(&p->listener);
+            bool up = false;
+            p->listener.setConnectCallback([&up] { up = true; });
+            p->rt->connect(p->session, false, NRtClientProtocol::Json);
+            if (!spin([p] { p->tick(); }, [&] { return up; })) return;
+            p->rt->addMatchmaker(2, 2, "+properties.battle_size:13", {{"battle_size", "13"}}, {}, nullptr, nullptr);
+        }
+        auto both = [this] { a.tick(); b.tick(); };
+        if (!spin(both, [this] { return a.matched && b.matched; })) return;
+        for (Player* p : {&a, &b})
+            p->rt->joinMatchByToken(p->matched->token, [p](const NMatch& m) { p->matchId = m.matchId; }, nullptr);
+        ready = spin(both, [this] { return !a.matchId.empty() && !b.matchId.empty() && a.joins >= 2 && b.joins >= 1; });
+    }
+};
+
+void BM_MatchMessageThroughStandIn(benchmark::State& state) {
+    Pair pair;
+    if (!pair.ready) return state.SkipWithError("could not set up a match on the stand-in server");
+    const std::string text = boardText();
+    std::vector<double> us;
+    for (auto _ : state) {
+        int before = pair.b.received;
+        auto t0 = Clock::now();
+        pair.a.rt->sendMatchData(pair.a.matchId, 1, text);
+        if (!spin([&] { pair.a.tick(); pair.b.tick(); }, [&] { return pair.b.received > before; }))
+            return state.SkipWithError("a message was lost");
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    reportPercentiles(state, us);
+    state.counters["payload_bytes"] = double(text.size());
+    state.counters["frame_bytes"] =
+        double(detail::rtMatchDataSend(pair.a.matchId, 1, text, {}, true).size());
+}
+BENCHMARK(BM_MatchMessageThroughStandIn)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// A Node process echoing WebSocket frames, for the floor.
+struct EchoServer {
+    pid_t pid = -1;
+    int port = 0;
+    int in = -1;
+    EchoServer() {
+        int i[2], o[2];
+        if (::pipe(i) || ::pipe(o)) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(i[0], 0);
+            ::dup2(o[1], 1);
+            std::string script = std::string(TINTFEUD_SOURCE_DIR) + "/tests/server/echo.js";
+            ::execlp("node", "node", script.c_str(), "0", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(i[0]);
+        ::close(o[1]);
+        in = i[1];
+        std::string line;
+        char c;
+        pollfd p{o[0], POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0 && ::read(o[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(o[0]);
+        if (line.rfind("listening ", 0) == 0) port = std::atoi(line.c_str() + 10);
+    }
+    ~EchoServer() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (in >= 0) ::close(in);
+    }
+};
+
+void BM_BareWebSocketEcho(benchmark::State& state) {
+    EchoServer echo;
+    if (echo.port == 0) return state.SkipWithError("no echo server");
+    namespace ws = boost::beast::websocket;
+    boost::asio::io_context io;
+    ws::stream<boost::asio::ip::tcp::socket> s(io);
+    boost::system::error_code ec;
+    s.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(echo.port)}, ec);
+    s.next_layer().set_option(boost::asio::ip::tcp::no_delay(true), ec);
+    if (!ec) s.handshake("127.0.0.1", "/", ec);
+    if (ec) return state.SkipWithError("cannot reach the echo server");
+    // The same bytes the client sends for one board message.
+    const std::string frame = detail::rtMatchDataSend("6a1d1c35-0b9e-4b5a-9b57-3d8e6f0f4a11.", 1, boardText(), {}, true);
+    s.text(true);
+    boost::beast::flat_buffer buf;
+    std::vector<double> us;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        s.write(boost::asio::buffer(frame), ec);
+        s.read(buf, ec);
+        if (ec) return state.SkipWithError("echo failed");
+        buf.consume(buf.size());
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    reportPercentiles(state, us);
+    s.close(ws::close_code::normal, ec);
+}
+BENCHMARK(BM_BareWebSocketEcho)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// One tick of a logged-in client with an open, quiet realtime socket (what NakamaObj does 20
+// times a second while nothing happens).
+void BM_IdleTick(benchmark::State& state) {
+    Pair pair;
+    if (!pair.ready) return state.SkipWithError("could not set up a match on the stand-in server");
+    for (auto _ : state) pair.a.tick();
+}
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kNanosecond);
+
+}  // namespace
