@@ -15,7 +15,7 @@ namespace engine {
 namespace {
 
 struct Batch {
-    SDL_Renderer* sdl;
+    SDL_Renderer* sdl = nullptr;
     SDL_Texture* texture = nullptr;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
@@ -113,7 +113,8 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, boo
         return SDL_FPoint{vp.origin.x + p.x * sx, vp.origin.y + (design.height - p.y) * sy};
     };
 
-    Batch batch{sdl};
+    Batch batch;
+    batch.sdl = sdl;
     for (const DrawCommand& c : list.commands()) {
         switch (c.type) {
             case DrawCommand::Type::PushClip: {
