@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "widgets/DropDownList.h"
+#include "widgets_testutil.h"
+
+using namespace engine;
+
+namespace {
+
+Label* MakeLabel(const std::string& text) {
+    return Label::createWithTTF(text, "fonts/MF_Yayuan.otf", 30);
+}
+
+class DropDownTest : public widgets_game_test::Stage {
+protected:
+    // A box of 80 x 35 at (x, y) with the numbers 5, 6, ... as items, the first selected.
+    DropDownList* makeList(float x, float y, int items) {
+        DropDownList* list = DropDownList::create(MakeLabel("5"), Size(80.f, 35.f));
+        EXPECT_NE(list, nullptr);
+        for (int i = 0; i < items; ++i) EXPECT_EQ(list->addLabel(MakeLabel(std::to_string(5 + i))), i);
+        list->setSelectedIndex(0);
+        list->setPosition(x, y);
+        layer()->addChild(list);
+        return list;
+    }
+    void tapBox(DropDownList* list) {
+        const Vec2 p = list->getPosition();
+        bot().tap(p.x + 40.f, p.y + 17.f);
+    }
+    // Centre of row i of an open list.
+    Vec2 rowCentre(DropDownList* list, int i) {
+        TableView* table = list->getTableView();
+        const Vec2 corner = table->getPosition();
+        const float top = corner.y + table->getViewSize().height;
+        return Vec2(corner.x + 40.f, top - 35.f * float(i) - 17.5f);
+    }
+};
+
+TEST_F(DropDownTest, ListPlacementFollowsTheRoomAboveAndBelow) {
+    struct Case {
+        float y;
+        int items;
+        float lower;
+        float height;
+    };
+    const Case cases[] = {
+        {400.f, 10, 49.f, 350.f},   // hangs down
+        {200.f, 10, 234.f, 350.f},  // low on the screen: opens upwards
+        {500.f, 20, 17.f, 482.f},   // shortened down to the bottom, scrolls
+        {100.f, 30, 134.f, 722.f},  // upwards, at most two thirds of the screen
+    };
+    for (const Case& c : cases) {
+        DropDownList* list = makeList(100.f, c.y, c.items);
+        tapBox(list);
+        TableView* table = list->getTableView();
+        ASSERT_TRUE(list->isListOpen()) << c.y;
+        EXPECT_EQ(table->getParent(), layer());
+        EXPECT_EQ(table->getLocalZOrder(), DropDownList::kListZOrder);
+        EXPECT_EQ(table->getPosition(), Vec2(100.f, c.lower)) << c.y;
+        EXPECT_EQ(table->getViewSize(), Size(80.f, c.height)) << c.y;
+        // The first row is at the top of the view.
+        EXPECT_FLOAT_EQ(table->getContentOffset().y, c.height - 35.f * float(c.items)) << c.y;
+        ASSERT_NE(table->cellAtIndex(0), nullptr);
+        list->onCloseList();
+        EXPECT_EQ(table->getParent(), nullptr);
+        EXPECT_EQ(DropDownList::openList(), nullptr);
+        list->removeFromParent();
+    }
+}
+
+TEST_F(DropDownTest, TouchingARowSelectsItAndCloses) {
+    DropDownList* list = makeList(100.f, 400.f, 10);
+    tapBox(list);
+    const Vec2 row = rowCentre(list, 3);
+    bot().tap(row.x, row.y);
+    EXPECT_FALSE(list->isListOpen());
+    EXPECT_EQ(list->getTableView()->getParent(), nullptr);
+    EXPECT_EQ(list->getSelectedIndex(), 3);
+    EXPECT_EQ(list->getString(), "8");
+    EXPECT_EQ(list->getLabel()->getString(), "8");
+}
+
+TEST_F(DropDownTest, RowsWithTagZeroCannotBeSelected) {
+    DropDownList* list = DropDownList::create(MakeLabel("-"), Size(80.f, 35.f));
+    Label* caption = MakeLabel("size");
+    caption->setTag(0);
+    list->addLabel(caption);
+    list->addLabel(MakeLabel("9"));
+    list->setPosition(100.f, 600.f);
+    layer()->addChild(list);
+    tapBox(list);
+    Vec2 row = rowCentre(list, 0);
+    bot().tap(row.x, row.y);
+    EXPECT_TRUE(list->isListOpen());
+    EXPECT_EQ(list->getSelectedIndex(), -1);
+    EXPECT_EQ(list->getString(), "-");
+    row = rowCentre(list, 1);
+    bot().tap(row.x, row.y);
+    EXPECT_FALSE(list->isListOpen());
+    EXPECT_EQ(list->getString(), "9");
+}
+
+TEST_F(DropDownTest, RowsAreGreyAndYellowWhilePressed) {
+    DropDownList* list = makeList(100.f, 400.f, 10);
+    Label* caption = MakeLabel("x");
+    caption->setTag(0);
+    list->addLabel(caption);  // row 10, below the others: scroll is not needed for row 0
+    tapBox(list);
+    TableViewCell* cell = list->getTableView()->cellAtIndex(0);
+    ASSERT_NE(cell, nullptr);
+    Node* background = cell->getChildByTag(DropDownList::kRowBackgroundTag);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->getColor(), Color3B(166, 166, 166));
+    EXPECT_EQ(background->getOpacity(), 255);
+    EXPECT_EQ(background->getContentSize(), Size(80.f, 35.f));
+
+    const Vec2 row = rowCentre(list, 0);
+    input()->touchBegan(7, row);
+    EXPECT_EQ(background->getColor(), Color3B(255, 255, 0));
+    input()->touchMoved(7, row + Vec2(0.f, 40.f));  // scrolling: the press ends
+    EXPECT_EQ(background->getColor(), Color3B(166, 166, 166));
+    input()->touchEnded(7, row + Vec2(0.f, 40.f));
+    EXPECT_TRUE(list->isListOpen());
+    EXPECT_EQ(list->getSelectedIndex(), 0);
+}
+
+TEST_F(DropDownTest, TouchOutsideClosesWithoutAChange) {
+    widgets_game_test::TouchCounter behind(layer());
+    DropDownList* list = makeList(100.f, 400.f, 10);
+    list->setSelectedIndex(2);
+    tapBox(list);
+    bot().tap(500.f, 1000.f);
+    EXPECT_FALSE(list->isListOpen());
+    EXPECT_EQ(list->getSelectedIndex(), 2);
+    EXPECT_EQ(behind.began, 0);  // the closing touch is taken
+    bot().tap(500.f, 1000.f);
+    EXPECT_EQ(behind.began, 1);  // closed lists leave other touches alone
+}
+
+TEST_F(DropDownTest, OnlyOneListOpensAtATime) {
+    DropDownList* first = makeList(100.f, 400.f, 10);
+    DropDownList* second = makeList(400.f, 400.f, 10);
+    tapBox(first);
+    EXPECT_EQ(DropDownList::openList(), first);
+    tapBox(second);
+    EXPECT_FALSE(second->isListOpen());
+    EXPECT_FALSE(first->isListOpen());
+    EXPECT_EQ(DropDownList::openList(), nullptr);
+    second->onOpenList();
+    EXPECT_EQ(DropDownList::openList(), second);
+    first->onOpenList();
+    EXPECT_FALSE(first->isListOpen());
+}
+
+TEST_F(DropDownTest, WideTextIsSqueezedToTheBox) {
+    // Labels with fixed dimensions: 100 wide whatever they show.
+    DropDownList* list = DropDownList::create(Label::createWithTTF("5", "fonts/MF_Yayuan.otf", 30, Size(100.f, 30.f)),
+                                              Size(80.f, 35.f));
+    Label* narrow = MakeLabel("5");
+    Label* wide = Label::createWithTTF("wide", "fonts/MF_Yayuan.otf", 30, Size(100.f, 30.f));
+    list->addLabel(narrow);
+    list->addLabel(wide);
+    list->setPosition(100.f, 400.f);
+    layer()->addChild(list);
+    list->getLabel()->setScale(2.f);
+    list->setSelectedIndex(0);
+    EXPECT_FLOAT_EQ(list->getLabel()->getScaleX(), 60.f / 100.f);
+    EXPECT_FLOAT_EQ(list->getLabel()->getScaleY(), 1.f);
+    EXPECT_EQ(list->getLabel()->getPosition(), Vec2(40.f, 17.5f));
+    tapBox(list);
+    ASSERT_TRUE(list->isListOpen());
+    EXPECT_FLOAT_EQ(wide->getScaleX(), 0.6f);
+    EXPECT_FLOAT_EQ(narrow->getScaleX(), 1.f);
+    EXPECT_EQ(wide->getPosition(), Vec2(40.f, 17.5f));
+}
+
+TEST_F(DropDownTest, BadIndexesEmptyListsAndHiddenBoxesDoNothing) {
+    DropDownList* empty = DropDownList::create(MakeLabel("?"), Size(80.f, 35.f));
+    empty->setPosition(100.f, 400.f);
+    layer()->addChild(empty);
+    tapBox(empty);
+    EXPECT_FALSE(empty->isListOpen());
+    EXPECT_EQ(empty->getTableView()->getParent(), nullptr);
+
+    DropDownList* list = makeList(300.f, 400.f, 3);
+    for (int bad : {-1, 3, 100}) {
+        list->setSelectedIndex(bad);
+        EXPECT_EQ(list->getSelectedIndex(), 0);
+    }
+    EXPECT_EQ(list->addLabel(nullptr), -1);
+    list->setVisible(false);
+    tapBox(list);
+    EXPECT_FALSE(list->isListOpen());
+}
+
+TEST_F(DropDownTest, ALongListScrollsAndStillSelects) {
+    DropDownList* list = makeList(100.f, 500.f, 20);  // 482 visible of 700
+    tapBox(list);
+    bot().drag(140.f, 100.f, 140.f, 400.f, 10);
+    bot().advance(2.0);
+    TableView* table = list->getTableView();
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, 0.f);  // the bottom rows are shown
+    ASSERT_TRUE(list->isListOpen());
+    bot().tap(140.f, 17.f + 17.5f);  // the last row
+    EXPECT_EQ(list->getString(), "24");
+}
+
+TEST_F(DropDownTest, RemovingTheBoxTakesItsOpenListAlong) {
+    DropDownList* list = makeList(100.f, 400.f, 10);
+    TableView* table = list->getTableView();
+    tapBox(list);
+    list->retain();
+    list->removeFromParent();
+    EXPECT_EQ(table->getParent(), nullptr);
+    EXPECT_EQ(DropDownList::openList(), nullptr);
+    list->release();
+}
+
+}  // namespace
