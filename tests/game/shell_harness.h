@@ -303,11 +303,18 @@ inline std::vector<int> ArrangeWinIn(GameScene* board, int moves) {
     return sequence;
 }
 
-// A single-player board that never grows: diagonal stripes, pressed with colours that are
-// not the next stripe's.
+// A single-player board that does not grow under the presses StripePress gives: diagonal
+// stripes from the corner's own colour (so its crossed-out button stays right).
 inline void ArrangeStripes(GameScene* board) {
+    const int start = board->cells[0][0];
     for (int y = 0; y < board->height; ++y)
-        for (int x = 0; x < board->width; ++x) board->cells[y][x] = (x + y) % 6;
+        for (int x = 0; x < board->width; ++x) board->cells[y][x] = (start + x + y) % 6;
+}
+
+// The i-th press on a striped board: never the next stripe's colour, never the current one.
+inline int StripePress(const GameScene* board, int i) {
+    const int start = (board->cells[1][0] + 5) % 6;  // the stripe next to the corner minus one
+    return (start + 2 + i % 4) % 6;
 }
 
 }  // namespace shelltest

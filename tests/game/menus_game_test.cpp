@@ -1,0 +1,362 @@
+// A game on one device: the in-game menu, pause, the result dialog and what it records, the
+// three ways on, and the extra move offered for a rewarded video.
+#include "shell_harness.h"
+
+using namespace shelltest;
+using engine::Vec2;
+
+namespace {
+
+RunOptions Board(StartupBoard::Kind kind, int number, int width = 0, int height = 0, bool two = false) {
+    RunOptions options;
+    options.startupBoard = {kind, number, width, height, two};
+    return options;
+}
+
+RunOptions Level(int number) { return Board(StartupBoard::Kind::Level, number); }
+
+void Press(GameRun& run, int panel, int colour) {
+    const Vec2 at = ColourButton(run.design(), panel, colour);
+    run.tap(at.x, at.y, 0.05);
+}
+
+// Arranges the board so that `moves` presses win it, and makes them.
+void WinIn(GameRun& run, int moves) {
+    for (int colour : ArrangeWinIn(run.board(), moves)) Press(run, 1, colour);
+    run.advance(0.4);
+}
+
+// 13 presses that never grow the territory: the move budget of level 1 runs out.
+void LoseLevelOne(GameRun& run) {
+    ArrangeStripes(run.board());
+    for (int i = 0; i < 13; ++i) Press(run, 1, StripePress(run.board(), i));
+    run.advance(0.4);
+}
+
+// The buttons of the dialog's menu other than its own (text buttons of the screens), in
+// order, as (text, centre).
+std::vector<std::pair<std::string, Vec2>> DialogButtons(AlertBox* dialog) {
+    std::vector<std::pair<std::string, Vec2>> out;
+    if (!dialog || !dialog->GetMenu()) return out;
+    for (engine::Node* child : dialog->GetMenu()->getChildren()) {
+        auto* item = dynamic_cast<engine::MenuItemLabel*>(child);
+        if (!item || item->getContentSize() != engine::Size(200, 80)) continue;
+        const auto texts = Texts(engine::Automation::describeNode(item));
+        out.emplace_back(texts.empty() ? "" : texts[0], item->getPosition());
+    }
+    return out;
+}
+
+std::string Counter(const GameRun& run) {
+    auto* label = dynamic_cast<engine::Label*>(run.board()->getChildByTag(GameScene::kTagMoveCounter));
+    return label ? label->getString() : "";
+}
+
+void RewardReady(bool ready) {
+    engine::JniHelper::registerStandIn(ObjCalls::kJavaClass, "onCB_HasReward", "()I",
+                                       [ready](const std::vector<engine::JniArg>&) { return engine::JniValue{ready ? 1 : 0}; });
+}
+
+}  // namespace
+
+TEST(MenusGame, TheInGameMenuHoldsThePauseButton) {
+    const struct {
+        RunOptions options;
+        Vec2 at;
+        float scale;
+    } cases[] = {
+        {Level(0), {60, 1076}, 1.f},
+        {Board(StartupBoard::Kind::Stage, 2, 0, 0, true), {50, 280}, 0.6f},
+    };
+    for (const auto& c : cases) {
+        GameRun run(c.options);
+        run.toMainMenu();
+        engine::Node* menu = run.child(StartLayer::kTagGameMenu);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->getLocalZOrder(), 1);
+        EXPECT_NE(menu->getChildByTag(StartLayer::kTagHolderItem), nullptr);
+        engine::MenuItemLabel* pause = nullptr;
+        for (engine::Node* child : menu->getChildren())
+            if (auto* item = dynamic_cast<engine::MenuItemLabel*>(child)) pause = item;
+        ASSERT_NE(pause, nullptr);
+        EXPECT_EQ(pause->getPosition(), c.at);
+        EXPECT_FLOAT_EQ(pause->getScale(), c.scale);
+        const auto pictures = Find(engine::Automation::describeNode(pause),
+                                   [](const nlohmann::json& n) { return n.contains("picture"); });
+        ASSERT_EQ(pictures.size(), 2u);
+        EXPECT_EQ(pictures[0]["picture"], "small_button.png");
+        EXPECT_EQ(pictures[0]["displayedColor"], nlohmann::json::array({242, 120, 75}));
+        EXPECT_EQ(pictures[1]["picture"], "btn_pause.png");
+        EXPECT_EQ(pictures[1]["displayedColor"], nlohmann::json::array({255, 255, 255}));
+    }
+}
+
+TEST(MenusGame, WinningALevelShowsItsNumberWithThreeButtons) {
+    GameRun run(Level(4));
+    run.toMainMenu();
+    WinIn(run, 3);
+    AlertBox* result = run.dialog(StartLayer::kTagResultDialog);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->getAlertType(), AlertPlain);
+    EXPECT_EQ(result->getMessage(), "Level 5 cleared!");
+    const auto buttons = DialogButtons(result);
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[0].first, "Retry");
+    EXPECT_EQ(buttons[1].first, "Next");
+    EXPECT_EQ(buttons[2].first, "Menu");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(buttons[i].second.x, 640.f / 6.f + i * 640.f / 3.f, 0.01f);
+        EXPECT_FLOAT_EQ(buttons[i].second.y, 200.f);
+    }
+    EXPECT_TRUE(run.info()->levelCleared[4]);
+    EXPECT_EQ(run.info()->levelBest[4], 3);
+    EXPECT_EQ(run.storedSettings().value("level_5", false), true);
+    bool finished = false;
+    for (const auto& call : run.audio()->takeCalls()) finished |= call.file == "media/finish.mp3" && !call.loop;
+    EXPECT_TRUE(finished);
+}
+
+TEST(MenusGame, WinningTheLastLevelHasNoNextLevel) {
+    GameRun run(Level(23));
+    run.toMainMenu();
+    WinIn(run, 1);
+    AlertBox* result = run.dialog(StartLayer::kTagResultDialog);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->getMessage(), Text("finishmsg2"));
+    const auto buttons = DialogButtons(result);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].first, "Retry");
+    EXPECT_EQ(buttons[0].second, Vec2(160, 200));
+    EXPECT_EQ(buttons[1].first, "Menu");
+    EXPECT_EQ(buttons[1].second, Vec2(480, 200));
+    EXPECT_EQ(run.storedSettings().value("level_24", false), true);
+}
+
+TEST(MenusGame, TheBestOfALevelIsReplacedOnlyBySmallerCounts) {
+    GameRun run(Level(0));
+    run.toMainMenu();
+    const struct {
+        int moves, best;
+    } wins[] = {{3, 3}, {4, 3}, {2, 2}, {2, 2}, {5, 2}};
+    for (const auto& win : wins) {
+        WinIn(run, win.moves);
+        ASSERT_NE(run.dialog(StartLayer::kTagResultDialog), nullptr);
+        EXPECT_EQ(run.info()->levelBest[0], win.best) << win.moves;
+        EXPECT_EQ(run.storedSettings().value("step_1", -1), win.best) << win.moves;
+        run.tap(640 / 6.f, 200);  // retry
+        ASSERT_NE(run.board(), nullptr);
+    }
+}
+
+TEST(MenusGame, AWonStageWaitsForTheNextSaveToStoreItsBest) {
+    GameRun run(Board(StartupBoard::Kind::Stage, 1));
+    run.toMainMenu();
+    WinIn(run, 2);
+    AlertBox* result = run.dialog(StartLayer::kTagResultDialog);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->getMessage(), Text("finishmsg3"));
+    ASSERT_EQ(DialogButtons(result).size(), 2u);
+    EXPECT_EQ(run.info()->stageBest[0], 2);
+    EXPECT_FALSE(run.storedSettings().contains("size_1"));
+
+    run.tap(640 / 4.f * 3.f, 200);  // menu
+    run.tap(570, 1066);             // the sound switch saves the settings
+    EXPECT_EQ(run.storedSettings().value("size_1", 0), 2);
+}
+
+TEST(MenusGame, TwoPlayersSeeTheWinnerCountedFromOne) {
+    const struct {
+        int leftColumns;
+        std::string message;
+    } cases[] = {
+        {4, "Player 2 wins!"},  // 32 : 32 counts for side 1
+        {3, "Player 2 wins!"},
+        {5, "Player 1 wins!"},
+    };
+    for (const auto& c : cases) {
+        GameRun run(Board(StartupBoard::Kind::Stage, 4, 8, 8, true));
+        run.toMainMenu();
+        GameScene* board = run.board();
+        ASSERT_NE(board, nullptr);
+        SplitBoard(board, c.leftColumns);
+        Press(run, board->currentSide == 0 ? 1 : 2, FreeColour(board));
+        run.advance(0.4);
+        AlertBox* result = run.dialog(StartLayer::kTagResultDialog);
+        ASSERT_NE(result, nullptr) << c.leftColumns;
+        EXPECT_EQ(result->getMessage(), c.message);
+        ASSERT_EQ(DialogButtons(result).size(), 2u);
+        for (int i = 0; i < PlayerInfo::kLevelCount; ++i) EXPECT_FALSE(run.info()->levelCleared[i]);
+    }
+}
+
+TEST(MenusGame, PauseAndCloseReturnToTheSameBoard) {
+    GameRun run(Level(0));
+    run.toMainMenu();
+    GameScene* board = run.board();
+    ASSERT_NE(board, nullptr);
+    Press(run, 1, FreeColour(board));
+    ASSERT_EQ(board->steps, 1);
+
+    run.tap(60, 1076);
+    AlertBox* pause = run.dialog(StartLayer::kTagResultDialog);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->getAlertType(), AlertDismiss);
+    const auto buttons = DialogButtons(pause);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0], (std::pair<std::string, Vec2>{"Retry", {160, 280}}));
+    EXPECT_EQ(buttons[1], (std::pair<std::string, Vec2>{"Menu", {380, 280}}));
+
+    // The dialog takes every touch: the board cannot be played behind it.
+    for (int colour = 0; colour < 6; ++colour) Press(run, 1, colour);
+    EXPECT_EQ(board->steps, 1);
+
+    run.tap(560, 280);  // the dialog's close button
+    EXPECT_EQ(run.dialog(StartLayer::kTagResultDialog), nullptr);
+    EXPECT_EQ(run.board(), board);
+    EXPECT_EQ(board->steps, 1);
+    EXPECT_EQ(Counter(run), "1 / 13");
+    Press(run, 1, (board->cells[0][0] + 1) % 6);
+    EXPECT_EQ(board->steps, 2);
+}
+
+TEST(MenusGame, ReplayAfterALossStartsTheLevelAgainAtZero) {
+    GameRun run(Level(0));
+    run.toMainMenu();
+    LoseLevelOne(run);
+    EXPECT_EQ(run.board()->steps, 13);
+    AlertBox* result = run.dialog(StartLayer::kTagResultDialog);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->getMessage(), Text("losemsg"));
+    EXPECT_FALSE(run.info()->levelCleared[0]);
+    const auto buttons = DialogButtons(result);
+    ASSERT_EQ(buttons.size(), 2u);
+
+    run.tap(buttons[0].second.x, buttons[0].second.y);
+    GameScene* again = run.board();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->steps, 0);
+    EXPECT_EQ(Counter(run), "0 / 13");
+    EXPECT_EQ(run.info()->level, 0);
+    EXPECT_EQ(run.dialog(StartLayer::kTagResultDialog), nullptr);
+    EXPECT_NE(run.child(StartLayer::kTagGameMenu), nullptr);
+}
+
+TEST(MenusGame, NextLevelAndBackToTheMenu) {
+    GameRun run(Level(0));
+    run.toMainMenu();
+    WinIn(run, 1);
+    run.tap(320, 200);  // next
+    ASSERT_NE(run.board(), nullptr);
+    EXPECT_EQ(run.info()->level, 1);
+    EXPECT_EQ(run.board()->width, 8);
+    EXPECT_EQ(Counter(run), "0 / 14");
+
+    run.tap(60, 1076);
+    run.tap(380, 280);  // menu
+    EXPECT_EQ(run.board(), nullptr);
+    EXPECT_EQ(run.child(StartLayer::kTagGameMenu), nullptr);
+    EXPECT_EQ(run.info()->level, 0);
+    auto* main = dynamic_cast<engine::Menu*>(run.child(StartLayer::kTagMainMenu));
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_EQ(main->getPosition(), Vec2(0, 0));
+}
+
+TEST(MenusGame, ResultButtonsFollowATallerDesign) {
+    RunOptions options = Level(23);
+    options.windowWidth = 720;
+    options.windowHeight = 1600;
+    GameRun run(options);
+    run.toMainMenu();
+    WinIn(run, 1);
+    const auto buttons = DialogButtons(run.dialog(StartLayer::kTagResultDialog));
+    ASSERT_EQ(buttons.size(), 2u);
+    const float d = run.design().height - 1136.f;
+    EXPECT_NEAR(buttons[0].second.y, d / 4 + 200, 0.01f);
+    run.tap(buttons[1].second.x, buttons[1].second.y);
+    EXPECT_EQ(run.board(), nullptr);
+}
+
+TEST(MenusGame, ATooLongResultTextIsCutAtACharacterBoundary) {
+    std::string table = ReadFile(ResourceDir() + "Data/StringEN.txt");
+    std::string longText;
+    for (int i = 0; i < 200; ++i) longText += "\xC3\xA9";  // 400 bytes of e-acute
+    table = "finishmsg2=" + longText + "\n" + table;  // the first definition counts
+    RunOptions options = Level(23);
+    options.resourceDir = CopyResources({}, {{"Data/StringEN.txt", table}});
+    {
+        GameRun run(options);
+        run.toMainMenu();
+        WinIn(run, 1);
+        AlertBox* result = run.dialog(StartLayer::kTagResultDialog);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->getMessage(), longText.substr(0, 254));
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(options.resourceDir, ec);
+}
+
+TEST(MenusGame, TheExtraMoveIsOfferedForLevelsOnlyWhenAVideoIsReady) {
+    const struct {
+        RunOptions options;
+        bool ready;
+        bool offered;
+    } cases[] = {
+        {Level(0), true, true},
+        {Level(0), false, false},
+        {Board(StartupBoard::Kind::Stage, 1), true, false},
+        {Board(StartupBoard::Kind::Stage, 1, 0, 0, true), true, false},
+        {Board(StartupBoard::Kind::Stage, 4, 6, 6, true), true, false},
+    };
+    for (const auto& c : cases) {
+        GameRun run(c.options);
+        RewardReady(c.ready);
+        run.toMainMenu();
+        AlertBox* offer = run.dialog(StartLayer::kTagExtraMoveDialog);
+        EXPECT_EQ(offer != nullptr, c.offered);
+        if (offer) {
+            EXPECT_EQ(offer->getAlertType(), AlertYesNo);
+            EXPECT_EQ(offer->getMessage(), Text("addOneStep"));
+        }
+    }
+}
+
+TEST(MenusGame, AWatchedVideoAddsOneMoveToTheBudget) {
+    for (int outcome : {1, 2}) {
+        GameRun run(Level(0));
+        RewardReady(true);
+        int polls = 0;
+        engine::JniHelper::registerStandIn(ObjCalls::kJavaClass, "onCB_RewardStatus", "()I",
+                                           [&polls, outcome](const std::vector<engine::JniArg>&) {
+                                               return engine::JniValue{++polls < 10 ? 0 : outcome};
+                                           });
+        int shown = 0;
+        engine::JniHelper::registerStandIn(ObjCalls::kJavaClass, "onCB_ShowReward", "()V",
+                                           [&shown](const std::vector<engine::JniArg>&) {
+                                               ++shown;
+                                               return engine::JniValue{};
+                                           });
+        run.toMainMenu();
+        ASSERT_NE(run.dialog(StartLayer::kTagExtraMoveDialog), nullptr);
+        run.tap(480, 180);  // OK: watch the video
+        EXPECT_EQ(shown, 1);
+        run.advance(0.5);
+        EXPECT_GE(polls, 10);
+        EXPECT_FALSE(run.start()->isScheduled("CheckReward"));
+        const int pollsAtEnd = polls;
+        run.advance(0.2);
+        EXPECT_EQ(polls, pollsAtEnd);  // the watch has stopped
+        EXPECT_EQ(run.board()->extraMoves, outcome == 1 ? 1 : 0);
+        EXPECT_EQ(Counter(run), outcome == 1 ? "0 / 13+1" : "0 / 13");
+    }
+}
+
+TEST(MenusGame, DecliningTheOfferLeavesTheBudget) {
+    GameRun run(Level(0));
+    RewardReady(true);
+    run.toMainMenu();
+    run.tap(160, 180);  // cancel
+    EXPECT_EQ(run.dialog(StartLayer::kTagExtraMoveDialog), nullptr);
+    EXPECT_FALSE(run.start()->isScheduled("CheckReward"));
+    EXPECT_EQ(Counter(run), "0 / 13");
+}
