@@ -248,6 +248,19 @@ TEST_F(MenuTest, DisabledOrHiddenMenusTakeNoTouchesAndLetThemThrough) {
     EXPECT_EQ(log, (std::vector<std::string>{"under began", "under ended", "under began", "under ended", "a"}));
 }
 
+TEST_F(MenuTest, ALabelItemFollowsItsContentsSize) {
+    Node* content = Node::create();
+    content->setContentSize(Size(20, 20));
+    auto* it = MenuItemLabel::create(content, [this](Ref*) { log.push_back("grown"); });
+    it->setPosition(100, 100);
+    menu->addChild(it);
+    bot().tap(125, 100);  // outside the 20 x 20 item
+    content->setContentSize(Size(80, 20));  // the text of a label grew
+    bot().tap(125, 100);
+    EXPECT_EQ(log, (std::vector<std::string>{"grown"}));
+    EXPECT_EQ(bot().tree()["children"][0]["children"][0]["size"], nlohmann::json({80.0, 20.0}));
+}
+
 TEST_F(MenuTest, RotatedAndScaledItemsAreHitInTheirOwnShape) {
     MenuItemLabel* a = item(300, 300, "a");
     a->setRotation(90.f);  // now 50 wide, 100 high

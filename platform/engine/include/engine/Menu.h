@@ -31,6 +31,8 @@ public:
     bool isSelected() const { return selected_; }
     // The bounding box in world space (what a touch must hit).
     Rect rect() const;
+    // Items whose size follows their content take the content's current size.
+    virtual void syncSize() {}
 
     void describe(NodeInfo& info) const override;
 
@@ -63,6 +65,9 @@ public:
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
+    void syncSize() override;
+    void visit(Renderer& renderer, const AffineTransform& parentToWorld, const Color3B& parentColor,
+               uint8_t parentOpacity) override;
     void describe(NodeInfo& info) const override;
 
     static constexpr int kZoomActionTag = 0xC0C1;

@@ -102,11 +102,19 @@ void MenuItemLabel::setLabel(Node* content) {
     if (content_) {
         placeContent(content_);
         addChild(content_);
-        Rect box = content_->getBoundingBox();
-        setContentSize(Size(box.size.width, box.size.height));
-    } else {
-        setContentSize(Size::ZERO);
     }
+    syncSize();
+}
+
+void MenuItemLabel::syncSize() {
+    // A label's text may change after the item was made; the item follows it.
+    setContentSize(content_ ? content_->getBoundingBox().size : Size::ZERO);
+}
+
+void MenuItemLabel::visit(Renderer& renderer, const AffineTransform& parentToWorld, const Color3B& parentColor,
+                          uint8_t parentOpacity) {
+    syncSize();
+    MenuItem::visit(renderer, parentToWorld, parentColor, parentOpacity);
 }
 
 void MenuItemLabel::setDisabledColor(const Color3B& color) {
@@ -469,6 +477,7 @@ MenuItem* Menu::itemForTouch(const Vec2& worldPoint) const {
     const auto& children = getChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(*it);
+        if (item) item->syncSize();
         if (item && item->isVisible() && item->isEnabled() && itemContains(item, worldPoint)) return item;
     }
     return nullptr;

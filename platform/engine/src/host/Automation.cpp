@@ -14,6 +14,7 @@
 #include "engine/AudioPlayer.h"
 #include "engine/Director.h"
 #include "engine/Host.h"
+#include "engine/Menu.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 #include "engine/View.h"
@@ -155,6 +156,7 @@ bool Automation::type(const std::string& text) { return TextInput::insertText(te
 
 nlohmann::json Automation::describeNode(const Node* node) {
     if (!node) return nullptr;
+    if (auto* item = dynamic_cast<const MenuItem*>(node)) const_cast<MenuItem*>(item)->syncSize();
     NodeInfo info;
     node->describe(info);
     nlohmann::json j;
