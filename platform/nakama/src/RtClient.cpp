@@ -34,6 +34,9 @@ public:
     void close() {
         closed_ = true;
         listener_ = nullptr;
+        // Lets frames already asked for (a leave, a close) leave without waiting for anything.
+        if (state_ == State::Connected)
+            for (int i = 0; i < 3; ++i) net::pollOnce(io_);
         shutdown();
     }
 

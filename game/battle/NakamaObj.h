@@ -1,0 +1,99 @@
+#pragma once
+// One connection to the game server: a client, its session, one realtime connection and at
+// most one joined match. Every answer of the server becomes an event record on this object,
+// announced with the notification "NAKAMAOBJ_EVENT" (the object is the notification's object).
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Node.h"
+#include "nakama/Nakama.h"
+
+// Notification posted for every event.
+inline constexpr const char* kNakamaObjEvent = "NAKAMAOBJ_EVENT";
+
+// Event types (eventType); 12 is never raised.
+enum NakamaEventType {
+    kNakamaLoginSucceeded = 1,  // eventText: user name
+    kNakamaLoginFailed = 2,     // eventCode/eventText: the error's code and message
+    kNakamaRtConnected = 3,
+    kNakamaRtError = 4,         // eventCode/eventText: the realtime error
+    kNakamaRtDisconnected = 5,  // eventCode: close code, eventText: reason
+    kNakamaChannelMessage = 6,  // eventCode: message code, eventText: "name: content"
+    kNakamaMatchmakerTicket = 7,  // eventText: the ticket
+    kNakamaMatchFound = 8,      // eventCode: number of users, eventText: the match-id field
+    kNakamaMatchJoined = 9,     // eventText: the match id
+    kNakamaPlayerJoined = 10,   // eventText: user id
+    kNakamaPlayerLeft = 11,     // eventText: user id
+    kNakamaMatchData = 13,      // eventCode: op code (low 32 bits), eventText: payload, eventSender: user id
+    kNakamaStorageObject = 14,  // eventText: the object's value
+};
+
+class NakamaObj : public engine::Node {
+public:
+    static NakamaObj* create();
+    NakamaObj();
+    ~NakamaObj() override;
+
+    // Before Login. A null key means the client library's default key.
+    void SetServerInfo(const char* host, int port, const char* key, bool ssl);
+    // Device authentication; does nothing while a session exists. Starts the polling.
+    void Login(const char* id, const char* userName, bool create);
+    // Leaves the match and closes the realtime connection; client, session and polling stay.
+    void Disconnect();
+    void UpdateUserName(const char* name);
+    // Reads one object of the logged-in user; each object read raises event 14.
+    void ReadStorageObject(const char* collection, const char* key);
+    // Writes one object (public read, owner write); nothing is raised either way.
+    void WriteStorageObject(const char* collection, const char* key, const char* value);
+    // Opens a new realtime connection: event 3, or 4/5.
+    void Connect();
+    void LeaveMatch();
+    void GetMatchmakerTicket(int minCount, int maxCount, const char* query,
+                             const std::map<std::string, std::string>* properties = nullptr);
+    // One match message to every other player of the joined match.
+    void SendMatchData(int opCode, const char* text);
+    std::string GetUserID();
+    // Polling step, scheduled every 0.05 s by Login; dt is not used.
+    void GetTick(float dt);
+    // Fills the event record (null texts become empty) and posts the notification.
+    void SetEvent(int type, int code, const char* text, const char* sender);
+
+    std::map<std::string, Nakama::NUserPresence> presences;
+    int eventType = 0;
+    int eventCode = 0;
+    std::string eventSender;
+    std::string eventText;
+    std::string ticket;
+    Nakama::NClientParameters parameters;
+    Nakama::NClientPtr client;
+    Nakama::NRtClientPtr rtClient;
+    std::shared_ptr<Nakama::NRtDefaultClientListener> listener;
+    Nakama::NSessionPtr session;
+    std::string matchId;
+    Nakama::NMatchmakerMatchedPtr matched;
+
+private:
+    // Runs `run` with a session whose token is still good, renewing it first when it has
+    // expired (refresh token, else the same device login again); `fail` hears a failed renewal.
+    void WithFreshSession(std::function<void()> run, std::function<void(const Nakama::NError&)> fail);
+    void Reauthenticate();
+    void RenewalDone(const Nakama::NError* error);
+    void OnMatchmakerMatched(Nakama::NMatchmakerMatchedPtr found);
+    void OnMatchPresence(const Nakama::NMatchPresenceEvent& event);
+
+    struct Waiting {
+        std::function<void()> run;
+        std::function<void(const Nakama::NError&)> fail;
+    };
+    std::string loginId_;
+    std::string loginName_;
+    bool loginCreate_ = true;
+    bool renewing_ = false;
+    std::vector<Waiting> waiting_;
+    bool Discarded() const;
+    bool destroying_ = false;
+    bool tickWhileRunning_ = false;
+};

@@ -1,0 +1,528 @@
+// The game's session object against the stand-in server: its events, its state and the edge
+// cases the lobby and the robot rely on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../nakama/FaultServer.h"
+#include "../nakama/StandInServer.h"
+#include "battle/NakamaObj.h"
+#include "engine/Automation.h"
+#include "engine/Director.h"
+#include "engine/Host.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Scene.h"
+#include "engine/View.h"
+#include "nakama/detail/Parse.h"
+#include "puzzle/BoardText.h"
+
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
+using testsupport::StandInServer;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Event {
+    NakamaObj* object;
+    int type;
+    int code;
+    std::string text;
+    std::string sender;
+};
+
+// Everything posted under "NAKAMAOBJ_EVENT", with the object it came from.
+class EventLog {
+public:
+    EventLog() {
+        engine::NotificationCenter::getInstance()->addObserver(this, kNakamaObjEvent, [this](engine::Ref* object) {
+            auto* o = static_cast<NakamaObj*>(object);
+            events.push_back({o, o->eventType, o->eventCode, o->eventText, o->eventSender});
+            if (onEvent) onEvent(events.back());
+        });
+    }
+    ~EventLog() { engine::NotificationCenter::getInstance()->removeAllObservers(this); }
+
+    std::vector<Event> of(NakamaObj* o, int type = 0) const {
+        std::vector<Event> out;
+        for (const auto& e : events)
+            if (e.object == o && (type == 0 || e.type == type)) out.push_back(e);
+        return out;
+    }
+    bool has(NakamaObj* o, int type) const { return !of(o, type).empty(); }
+
+    std::vector<Event> events;
+    std::function<void(const Event&)> onEvent;
+};
+
+std::string uniqueId(const char* tag) {
+    static std::atomic<int> n{0};
+    return std::string("obj-") + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+}
+
+engine::RefPtr<NakamaObj> makeObj(int port, const char* key = "defaultkey") {
+    engine::RefPtr<NakamaObj> o(NakamaObj::create());
+    // No frames run here: hand the pool's reference over now, so the test's is the only one.
+    engine::AutoreleasePool::getInstance()->clear();
+    o->SetServerInfo("127.0.0.1", port, key, false);
+    return o;
+}
+
+class NakamaObjTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = std::make_unique<StandInServer>(std::vector<std::string>{"--matchmaker-interval", "0.1"});
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override { ASSERT_TRUE(server_->ok()) << server_->error(); }
+
+    bool pump(std::initializer_list<NakamaObj*> objs, const std::function<bool()>& done,
+              std::chrono::milliseconds limit = 10s) {
+        return pumpUntil([&] { for (auto* o : objs) o->GetTick(0.05f); }, done, limit);
+    }
+
+    engine::RefPtr<NakamaObj> loggedIn(const char* tag) {
+        auto o = makeObj(server_->port());
+        o->Login(uniqueId(tag).c_str(), "", true);
+        EXPECT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaLoginSucceeded); }));
+        return o;
+    }
+
+    engine::RefPtr<NakamaObj> connected(const char* tag) {
+        auto o = loggedIn(tag);
+        o->Connect();
+        EXPECT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaRtConnected); }));
+        return o;
+    }
+
+    // Two connected objects matched on one board size and both in the match.
+    void inMatch(NakamaObj* a, NakamaObj* b, const char* size = "9") {
+        std::map<std::string, std::string> props = {{"battle_size", size}, {"avator", "2"}};
+        std::string query = std::string("+properties.battle_size:") + size;
+        a->GetMatchmakerTicket(2, 2, query.c_str(), &props);
+        b->GetMatchmakerTicket(2, 2, query.c_str(), &props);
+        ASSERT_TRUE(pump({a, b}, [&] {
+            // The first to join hears both joins, the second only its own.
+            return log_.has(a, kNakamaMatchJoined) && log_.has(b, kNakamaMatchJoined) &&
+                   a->presences.size() + b->presences.size() == 3;
+        }));
+    }
+
+    static std::unique_ptr<StandInServer> server_;
+    EventLog log_;
+};
+
+std::unique_ptr<StandInServer> NakamaObjTest::server_;
+
+TEST(NakamaObjSettings, DefaultsAndServerInfo) {
+    engine::RefPtr<NakamaObj> o(NakamaObj::create());
+    EXPECT_EQ(o->parameters.serverKey, Nakama::DEFAULT_SERVER_KEY);
+    EXPECT_EQ(o->parameters.host, "127.0.0.1");
+    EXPECT_EQ(o->parameters.port, -1);
+    EXPECT_FALSE(o->parameters.ssl);
+    EXPECT_TRUE(o->presences.empty());
+    EXPECT_FALSE(o->client || o->rtClient || o->listener || o->session || o->matched);
+    EXPECT_EQ(o->GetUserID(), "");
+
+    o->SetServerInfo("game.example", 7351, "first-key", true);
+    EXPECT_EQ(o->parameters.serverKey, "first-key");
+    o->SetServerInfo("other.example", 7000, nullptr, false);  // a null key means the default again
+    EXPECT_EQ(o->parameters.serverKey, Nakama::DEFAULT_SERVER_KEY);
+    EXPECT_EQ(o->parameters.host, "other.example");
+    EXPECT_EQ(o->parameters.port, 7000);
+    EXPECT_FALSE(o->parameters.ssl);
+}
+
+TEST(NakamaObjSettings, SetEventPostsTheRecordWithTheObject) {
+    EventLog log;
+    engine::RefPtr<NakamaObj> o(NakamaObj::create());
+    o->SetEvent(13, 2, "payload", nullptr);
+    ASSERT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(log.events[0].object, o.get());
+    EXPECT_EQ(log.events[0].type, 13);
+    EXPECT_EQ(log.events[0].code, 2);
+    EXPECT_EQ(log.events[0].text, "payload");
+    EXPECT_EQ(log.events[0].sender, "");
+}
+
+TEST(NakamaObjSettings, LargestBattleMessageFitsTheServerLimit) {
+    // The host's board text of a 13 x 13 board, as the frame the client sends.
+    flood::Cells cells;
+    flood::DrawBattleBoard(cells, 13, 13);
+    std::string text = board::ExportBoard(cells, 13, 13);
+    std::string frame =
+        Nakama::detail::rtMatchDataSend("6a1d1c35-0b9e-4b5a-9b57-3d8e6f0f4a11.", 1, text, {}, true);
+    RecordProperty("board_text_bytes", static_cast<int>(text.size()));
+    RecordProperty("frame_bytes", static_cast<int>(frame.size()));
+    EXPECT_LT(frame.size(), Nakama::MAX_REALTIME_MESSAGE_BYTES) << text.size() << " bytes of text, " << frame.size()
+                                                              << " bytes framed";
+}
+
+TEST_F(NakamaObjTest, LoginStoresTheSessionThenRaisesEvent1) {
+    auto o = makeObj(server_->port());
+    std::string name = "player-" + std::to_string(::getpid());
+    bool sessionFirst = false;
+    log_.onEvent = [&](const Event& e) {
+        if (e.type == kNakamaLoginSucceeded) sessionFirst = e.object->session != nullptr;
+    };
+    o->Login(uniqueId("login").c_str(), name.c_str(), true);
+    ASSERT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaLoginSucceeded); }));
+    Event e = log_.of(o.get(), kNakamaLoginSucceeded)[0];
+    EXPECT_EQ(e.text, name);
+    EXPECT_EQ(e.code, 0);
+    EXPECT_TRUE(sessionFirst);
+    EXPECT_EQ(o->GetUserID(), o->session->getUserId());
+}
+
+TEST_F(NakamaObjTest, LoginWhileLoggedInDoesNothing) {
+    auto o = loggedIn("twice");
+    auto client = o->client;
+    auto session = o->session;
+    std::size_t before = log_.events.size();
+    o->Login(uniqueId("other").c_str(), "someone", true);
+    pumpFor([&] { o->GetTick(0.05f); }, 200ms);
+    EXPECT_EQ(o->client, client);
+    EXPECT_EQ(o->session, session);
+    EXPECT_EQ(log_.events.size(), before);
+}
+
+TEST_F(NakamaObjTest, FailedLoginRaisesEvent2AndALaterLoginReplacesTheClient) {
+    auto o = makeObj(server_->port(), "wrong-key");
+    std::string id = uniqueId("retry");
+    o->Login(id.c_str(), "", true);
+    ASSERT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaLoginFailed); }));
+    Event e = log_.of(o.get(), kNakamaLoginFailed)[0];
+    EXPECT_EQ(e.code, 16);
+    EXPECT_EQ(e.text, "Server key invalid");
+    EXPECT_FALSE(o->session);
+
+    auto first = o->client;
+    o->SetServerInfo("127.0.0.1", server_->port(), nullptr, false);
+    o->Login(id.c_str(), "", true);
+    EXPECT_NE(o->client, first);
+    ASSERT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaLoginSucceeded); }));
+}
+
+TEST_F(NakamaObjTest, LoginToAClosedPortRaisesEvent2) {
+    int port;
+    {
+        testsupport::FaultServer closed([](auto&, auto&) {}, 0);
+        port = closed.port();
+    }
+    auto o = makeObj(port);
+    o->Login(uniqueId("closed").c_str(), "", true);
+    ASSERT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaLoginFailed); }));
+    EXPECT_NE(log_.of(o.get(), kNakamaLoginFailed)[0].text.find("cannot connect"), std::string::npos);
+}
+
+TEST_F(NakamaObjTest, StorageWriteThenReadRaisesEvent14) {
+    auto o = loggedIn("storage");
+    o->WriteStorageObject("Tintfeud", "SaveData", "{\"played\":3}");
+    pumpFor([&] { o->GetTick(0.05f); }, 100ms);
+    o->ReadStorageObject("Tintfeud", "SaveData");
+    ASSERT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaStorageObject); }));
+    EXPECT_EQ(log_.of(o.get(), kNakamaStorageObject)[0].text, "{\"played\": 3}");
+    // Another account can read it: the game writes it public.
+    auto other = loggedIn("reader");
+    bool got = false;
+    other->client->readStorageObjects(other->session, {{"Tintfeud", "SaveData", o->GetUserID()}},
+                                      [&](const Nakama::NStorageObjectList& l) { got = l.size() == 1; }, nullptr);
+    EXPECT_TRUE(pump({other.get()}, [&] { return got; }));
+}
+
+TEST_F(NakamaObjTest, ReadOfNothingRaisesNothing) {
+    auto o = loggedIn("nothing");
+    std::size_t before = log_.events.size();
+    o->ReadStorageObject("Tintfeud", "Missing");
+    pumpFor([&] { o->GetTick(0.05f); }, 300ms);
+    EXPECT_EQ(log_.events.size(), before);
+}
+
+// A server whose storage read answers with two objects.
+TEST(NakamaObjStorage, TwoObjectsReadRaiseEvent14Twice) {
+    const std::string token =  // claims {"uid":"u","usn":"n","exp":9999999999}
+        "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJ1aWQiOiJ1IiwidXNuIjoibiIsImV4cCI6OTk5OTk5OTk5OX0.c2ln";
+    auto answer = [](const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body;
+    };
+    testsupport::FaultServer server(
+        [&](testsupport::FaultServer::Socket& s, const std::atomic<bool>&) {
+            std::string head;
+            char c;
+            boost::system::error_code ec;
+            while (head.find("\r\n\r\n") == std::string::npos && s.read_some(boost::asio::buffer(&c, 1), ec) == 1)
+                head += c;
+            auto cl = head.find("Content-Length: ");
+            std::size_t length = cl == std::string::npos ? 0 : std::stoul(head.substr(cl + 16));
+            std::string body(length, '\0');
+            boost::asio::read(s, boost::asio::buffer(body), ec);
+            if (head.find("/v2/account/authenticate/device") != std::string::npos)
+                testsupport::FaultServer::write(s, answer("{\"token\":\"" + token + "\"}"));
+            else
+                testsupport::FaultServer::write(
+                    s, answer("{\"objects\":[{\"collection\":\"c\",\"key\":\"k\",\"value\":\"{\\\"a\\\": 1}\"},"
+                              "{\"collection\":\"c\",\"key\":\"k\",\"value\":\"{\\\"b\\\": 2}\"}]}"));
+        },
+        2);
+    EventLog log;
+    auto o = makeObj(server.port());
+    o->parameters.requestTimeoutMs = 500;
+    o->Login("device-0123456789", "", true);
+    ASSERT_TRUE(pumpUntil([&] { o->GetTick(0.05f); }, [&] { return log.has(o.get(), kNakamaLoginSucceeded); }));
+    o->ReadStorageObject("c", "k");
+    ASSERT_TRUE(pumpUntil([&] { o->GetTick(0.05f); }, [&] { return log.of(o.get(), kNakamaStorageObject).size() == 2; }));
+    auto reads = log.of(o.get(), kNakamaStorageObject);
+    EXPECT_EQ(reads[0].text, "{\"a\": 1}");
+    EXPECT_EQ(reads[1].text, "{\"b\": 2}");
+}
+
+TEST_F(NakamaObjTest, TwoObjectsMatchAndExchangeMessagesIndependently) {
+    auto lobby = connected("lobby");
+    auto robot = connected("robot");
+    inMatch(lobby.get(), robot.get());
+
+    for (NakamaObj* o : {lobby.get(), robot.get()}) {
+        SCOPED_TRACE(o == lobby.get() ? "lobby" : "robot");
+        auto ticket = log_.of(o, kNakamaMatchmakerTicket);
+        ASSERT_EQ(ticket.size(), 1u);
+        EXPECT_EQ(ticket[0].text, o->ticket);
+        auto found = log_.of(o, kNakamaMatchFound);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].code, 2);
+        EXPECT_EQ(found[0].text, "");  // matched through a token, not a match id
+        ASSERT_TRUE(o->matched);
+        EXPECT_EQ(o->matched->users.size(), 2u);
+        auto joined = log_.of(o, kNakamaMatchJoined);
+        ASSERT_EQ(joined.size(), 1u);
+        EXPECT_EQ(joined[0].text, o->matchId);
+        EXPECT_EQ(o->presences.count(o->GetUserID()), 1u);
+    }
+    EXPECT_EQ(std::max(lobby->presences.size(), robot->presences.size()), 2u);
+    EXPECT_EQ(lobby->matchId, robot->matchId);
+
+    flood::Cells cells;
+    flood::DrawBattleBoard(cells, 13, 13);
+    std::string boardText = board::ExportBoard(cells, 13, 13);
+    lobby->SendMatchData(1, boardText.c_str());
+    robot->SendMatchData(2, "{\n  \"TAG\" : \"SET_COLOR\",\n  \"color\" : 3,\n  \"index\" : 1\n}");
+    ASSERT_TRUE(pump({lobby.get(), robot.get()},
+                     [&] { return log_.has(robot.get(), kNakamaMatchData) && log_.has(lobby.get(), kNakamaMatchData); }));
+    pumpFor([&] { lobby->GetTick(0.05f); robot->GetTick(0.05f); }, 200ms);
+    auto atRobot = log_.of(robot.get(), kNakamaMatchData);
+    ASSERT_EQ(atRobot.size(), 1u);
+    EXPECT_EQ(atRobot[0].code, 1);
+    EXPECT_EQ(atRobot[0].text, boardText);
+    EXPECT_EQ(atRobot[0].sender, lobby->GetUserID());
+    auto atLobby = log_.of(lobby.get(), kNakamaMatchData);
+    ASSERT_EQ(atLobby.size(), 1u);
+    EXPECT_EQ(atLobby[0].code, 2);
+    EXPECT_EQ(atLobby[0].sender, robot->GetUserID());
+}
+
+TEST_F(NakamaObjTest, MatchFoundEmptiesOldPresencesBeforeTheJoin) {
+    auto a = connected("stale-a");
+    auto b = connected("stale-b");
+    Nakama::NUserPresence ghost;
+    ghost.userId = "ghost-user";
+    a->presences[ghost.userId] = ghost;
+    inMatch(a.get(), b.get());
+    EXPECT_EQ(a->presences.count("ghost-user"), 0u);
+    EXPECT_EQ(a->presences.count(a->GetUserID()), 1u);
+}
+
+TEST_F(NakamaObjTest, PresenceEdgeCases) {
+    auto o = connected("presence");
+    Nakama::NUserPresence first{"user-1", "session-1", "first", false, ""};
+    Nakama::NUserPresence again{"user-1", "session-2", "second", false, ""};
+    Nakama::NUserPresence unknown{"user-9", "session-9", "nobody", false, ""};
+    o->listener->onMatchPresence({"m.", {first, again}, {}});
+    auto joins = log_.of(o.get(), kNakamaPlayerJoined);
+    ASSERT_EQ(joins.size(), 2u);  // the duplicate still raises its event
+    EXPECT_EQ(joins[1].text, "user-1");
+    EXPECT_EQ(o->presences.at("user-1").sessionId, "session-1");  // the first stored is kept
+
+    o->listener->onMatchPresence({"m.", {}, {unknown, first}});
+    auto leaves = log_.of(o.get(), kNakamaPlayerLeft);
+    ASSERT_EQ(leaves.size(), 2u);
+    EXPECT_EQ(leaves[0].text, "user-9");
+    EXPECT_TRUE(o->presences.empty());
+}
+
+TEST_F(NakamaObjTest, LeaveMatchWithoutAMatchKeepsThePresences) {
+    auto o = connected("noleave");
+    Nakama::NUserPresence p{"user-x", "s", "x", false, ""};
+    o->presences[p.userId] = p;
+    o->LeaveMatch();
+    EXPECT_EQ(o->presences.size(), 1u);
+}
+
+TEST_F(NakamaObjTest, LeaveAndDisconnect) {
+    auto a = connected("leave-a");
+    auto b = connected("leave-b");
+    inMatch(a.get(), b.get());
+    b->LeaveMatch();
+    EXPECT_TRUE(b->matchId.empty());
+    EXPECT_FALSE(b->matched);
+    EXPECT_TRUE(b->presences.empty());
+    ASSERT_TRUE(pump({a.get(), b.get()}, [&] { return log_.has(a.get(), kNakamaPlayerLeft); }));
+    EXPECT_EQ(log_.of(a.get(), kNakamaPlayerLeft)[0].text, b->GetUserID());
+    EXPECT_EQ(a->presences.count(b->GetUserID()), 0u);
+    EXPECT_EQ(a->presences.count(a->GetUserID()), 1u);
+
+    // Disconnect keeps the client and session; Connect works again.
+    a->Disconnect();
+    EXPECT_FALSE(a->rtClient);
+    EXPECT_TRUE(a->client && a->session);
+    std::size_t connects = log_.of(a.get(), kNakamaRtConnected).size();
+    a->Connect();
+    ASSERT_TRUE(pump({a.get()}, [&] { return log_.of(a.get(), kNakamaRtConnected).size() > connects; }));
+}
+
+TEST_F(NakamaObjTest, DestroyedObjectLeavesTheMatchForTheOther) {
+    auto a = connected("gone-a");
+    auto b = connected("gone-b");
+    inMatch(a.get(), b.get());
+    std::string aId = a->GetUserID();
+    NakamaObj* raw = a.get();
+    a = nullptr;  // the last reference: destruction, no events of its own
+    EXPECT_TRUE(log_.of(raw, 0).size() > 0);
+    std::size_t before = log_.of(raw, 0).size();
+    ASSERT_TRUE(pump({b.get()}, [&] { return log_.has(b.get(), kNakamaPlayerLeft); }));
+    EXPECT_EQ(log_.of(b.get(), kNakamaPlayerLeft)[0].text, aId);
+    EXPECT_EQ(log_.of(raw, 0).size(), before);
+}
+
+TEST_F(NakamaObjTest, ServerGoingAwayRaisesEvent5) {
+    StandInServer own;
+    ASSERT_TRUE(own.ok());
+    auto o = makeObj(own.port());
+    o->Login(uniqueId("away").c_str(), "", true);
+    ASSERT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaLoginSucceeded); }));
+    o->Connect();
+    ASSERT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaRtConnected); }));
+    own.stop();
+    ASSERT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaRtDisconnected); }));
+    EXPECT_GT(log_.of(o.get(), kNakamaRtDisconnected)[0].code, 0);
+}
+
+TEST(NakamaObjRenewal, ExpiredTokenIsRefreshedBeforeConnectAndStorage) {
+    StandInServer server({"--token-expiry", "2"});
+    ASSERT_TRUE(server.ok());
+    EventLog log;
+    auto o = makeObj(server.port());
+    o->Login(uniqueId("renew").c_str(), "", true);
+    ASSERT_TRUE(pumpUntil([&] { o->GetTick(0.05f); }, [&] { return log.has(o.get(), kNakamaLoginSucceeded); }));
+    auto first = o->session;
+    std::string user = o->GetUserID();
+    ASSERT_TRUE(pumpUntil([&] { o->GetTick(0.05f); }, [&] { return first->isExpired(); }, 5s));
+
+    o->WriteStorageObject("Tintfeud", "SaveData", "{\"won\":1}");
+    o->Connect();
+    ASSERT_TRUE(pumpUntil([&] { o->GetTick(0.05f); }, [&] { return log.has(o.get(), kNakamaRtConnected); }));
+    EXPECT_NE(o->session, first);
+    EXPECT_EQ(o->GetUserID(), user);
+    EXPECT_EQ(o->session->getRefreshToken(), first->getRefreshToken());
+    o->ReadStorageObject("Tintfeud", "SaveData");
+    ASSERT_TRUE(pumpUntil([&] { o->GetTick(0.05f); }, [&] { return log.has(o.get(), kNakamaStorageObject); }));
+    EXPECT_EQ(log.of(o.get(), kNakamaStorageObject)[0].text, "{\"won\": 1}");
+    EXPECT_FALSE(log.has(o.get(), kNakamaRtError));
+}
+
+TEST(NakamaObjRenewal, WithoutAValidRefreshTokenItLogsInAgainWithTheSameId) {
+    StandInServer server({"--token-expiry", "1", "--refresh-token-expiry", "1"});
+    ASSERT_TRUE(server.ok());
+    EventLog log;
+    auto o = makeObj(server.port());
+    o->Login(uniqueId("relogin").c_str(), "", true);
+    ASSERT_TRUE(pumpUntil([&] { o->GetTick(0.05f); }, [&] { return log.has(o.get(), kNakamaLoginSucceeded); }));
+    auto first = o->session;
+    std::string user = o->GetUserID();
+    ASSERT_TRUE(pumpUntil([&] { o->GetTick(0.05f); },
+                          [&] { return first->isRefreshExpired(Nakama::getUnixTimestampMs()); }, 5s));
+    o->Connect();
+    ASSERT_TRUE(pumpUntil([&] { o->GetTick(0.05f); }, [&] { return log.has(o.get(), kNakamaRtConnected); }));
+    EXPECT_NE(o->session->getRefreshToken(), first->getRefreshToken());
+    EXPECT_EQ(o->GetUserID(), user);
+    EXPECT_EQ(log.of(o.get(), kNakamaLoginSucceeded).size(), 1u);  // renewal is silent
+}
+
+// The object in a running scene, polled by the engine's own scheduler.
+class NakamaObjInScene : public NakamaObjTest {
+protected:
+    void SetUp() override {
+        NakamaObjTest::SetUp();
+        engine::HostOptions options;
+        options.headless = true;
+        host_ = std::make_unique<engine::Host>(options);
+        std::string error;
+        ASSERT_TRUE(host_->init(&error)) << error;
+        engine::Director::getInstance()->getView()->setDesignResolutionSize(640.f, 1136.f,
+                                                                            engine::ResolutionPolicy::SHOW_ALL);
+        scene_ = engine::Scene::create();
+        engine::Director::getInstance()->runWithScene(scene_);
+        bot_ = std::make_unique<engine::Automation>(host_.get());
+    }
+    void TearDown() override {
+        bot_.reset();
+        engine::Director::destroyInstance();
+        host_.reset();
+    }
+    bool waitFor(const std::function<bool()>& done, double seconds = 10) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            if (done()) return true;
+            bot_->wait(0.05);
+        }
+        return done();
+    }
+    std::unique_ptr<engine::Host> host_;
+    engine::Scene* scene_ = nullptr;
+    std::unique_ptr<engine::Automation> bot_;
+};
+
+TEST_F(NakamaObjInScene, LoginSchedulesThePolling) {
+    NakamaObj* o = NakamaObj::create();
+    o->SetServerInfo("127.0.0.1", server_->port(), nullptr, false);
+    scene_->addChild(o);
+    o->Login(uniqueId("scene").c_str(), "", true);
+    EXPECT_TRUE(o->isScheduled("NakamaObj::GetTick"));
+    ASSERT_TRUE(waitFor([&] { return log_.has(o, kNakamaLoginSucceeded); }));
+}
+
+TEST_F(NakamaObjInScene, RemovedInsideItsOwnEventItRaisesNothingMore) {
+    NakamaObj* a = NakamaObj::create();
+    NakamaObj* b = NakamaObj::create();
+    for (NakamaObj* o : {a, b}) {
+        o->SetServerInfo("127.0.0.1", server_->port(), nullptr, false);
+        scene_->addChild(o);
+        o->Login(uniqueId("remove").c_str(), "", true);
+    }
+    ASSERT_TRUE(waitFor([&] { return log_.has(a, kNakamaLoginSucceeded) && log_.has(b, kNakamaLoginSucceeded); }));
+    a->Connect();
+    b->Connect();
+    ASSERT_TRUE(waitFor([&] { return log_.has(a, kNakamaRtConnected) && log_.has(b, kNakamaRtConnected); }));
+    // As the lobby does on a network error: discard the object from inside its event.
+    bool removed = false;
+    log_.onEvent = [&](const Event& e) {
+        if (e.object == a && e.type == kNakamaMatchFound && !removed) {
+            removed = true;
+            a->removeFromParent();
+        }
+    };
+    std::map<std::string, std::string> props = {{"battle_size", "11"}};
+    a->GetMatchmakerTicket(2, 2, "+properties.battle_size:11", &props);
+    b->GetMatchmakerTicket(2, 2, "+properties.battle_size:11", &props);
+    ASSERT_TRUE(waitFor([&] { return removed; }));
+    std::size_t afterRemoval = log_.of(a, 0).size();
+    ASSERT_TRUE(waitFor([&] { return log_.has(b, kNakamaMatchJoined); }));
+    bot_->wait(0.3);
+    EXPECT_EQ(log_.of(a, 0).size(), afterRemoval);
+    EXPECT_EQ(log_.of(a, 0).back().type, kNakamaMatchFound);
+}
+
+}  // namespace
