@@ -1,0 +1,170 @@
+// Plays the desktop executable the way a player would, through its --control protocol: from
+// the main menu to level 1, past the first-game help, to a win, and on to level 2.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+
+const exe = process.env.TINTFEUD_EXE;
+
+// One running game: each command line gets one JSON answer line.
+class Game {
+  constructor(args) {
+    this.proc = spawn(exe, ['--headless', '--control', ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.waiting = [];
+    createInterface({ input: this.proc.stdout }).on('line', (line) => {
+      const next = this.waiting.shift();
+      if (next) next(JSON.parse(line));
+    });
+    this.exited = new Promise((resolve) => this.proc.on('exit', resolve));
+  }
+  async send(line) {
+    const answer = new Promise((resolve) => this.waiting.push(resolve));
+    this.proc.stdin.write(line + '\n');
+    const json = await answer;
+    assert.equal(json.ok, true, `${line}: ${JSON.stringify(json)}`);
+    return json;
+  }
+  advance(seconds) { return this.send(`advance ${seconds}`); }
+  async tap(x, y, settle = 0.4) {
+    await this.send(`tap ${x} ${y}`);
+    if (settle > 0) await this.advance(settle);
+  }
+  async tree() { return (await this.send('tree')).tree; }
+  async quit() {
+    this.proc.stdin.write('quit\n');
+    return this.exited;
+  }
+}
+
+function* nodes(node) {
+  yield node;
+  for (const child of node.children ?? []) yield* nodes(child);
+}
+const find = (root, pick) => [...nodes(root)].find(pick);
+const child = (node, tag) => node?.children?.find((c) => c.tag === tag);
+const centre = (node) => [node.box[0] + node.box[2] / 2, node.box[1] + node.box[3] / 2];
+const textsOf = (node) => [...nodes(node)].filter((n) => n.kind === 'Label').map((n) => n.text);
+// The main-menu layer: the one holding the background colour layer (tag 19).
+const startLayer = (tree) => find(tree, (n) => (n.children ?? []).some((c) => c.tag === 19 && c.kind === 'LayerColor'));
+// A menu item whose label reads that text.
+const button = (root, text) => find(root, (n) => n.kind === 'MenuItemLabel' && textsOf(n).includes(text));
+
+// The board as a player sees it: cell colours matched against the colour buttons' pictures.
+function readBoard(boardLayer) {
+  const buttons = child(child(boardLayer, 1), 1).children.filter((c) => c.tag >= 0 && c.tag < 6);
+  const colourOf = new Map(buttons.map((b) => [b.children[0].color.join(','), b.tag]));
+  const sprites = child(boardLayer, 4).children;
+  const width = Math.max(...sprites.map((s) => s.position[0])) / 64 + 1;
+  const height = Math.max(...sprites.map((s) => s.position[1])) / 64 + 1;
+  const cells = new Array(width * height);
+  for (const s of sprites) cells[s.tag] = colourOf.get(s.color.join(','));
+  return { width, height, cells, buttons };
+}
+
+// The cells of the top-left territory after painting it with colour c.
+function paint(board, cells, c) {
+  const { width, height } = board;
+  const next = cells.slice();
+  const from = cells[0];
+  const stack = [0];
+  const seen = new Set([0]);
+  while (stack.length) {
+    const i = stack.pop();
+    next[i] = c;
+    const x = i % width, y = Math.floor(i / width);
+    for (const [nx, ny] of [[x + 1, y], [x - 1, y], [x, y + 1], [x, y - 1]]) {
+      const j = ny * width + nx;
+      if (nx >= 0 && ny >= 0 && nx < width && ny < height && !seen.has(j) && cells[j] === from) {
+        seen.add(j);
+        stack.push(j);
+      }
+    }
+  }
+  return next;
+}
+
+function territory(board, cells) {
+  const painted = paint(board, cells, (cells[0] + 1) % 6);  // repaint and count what changed colour
+  return painted.filter((v, i) => v !== cells[i]).length;
+}
+
+// A beam search for a short sequence of colours that floods the board.
+function solve(board, limit) {
+  let beam = [{ cells: board.cells, moves: [] }];
+  for (let depth = 0; depth < limit; depth++) {
+    const next = [];
+    for (const state of beam) {
+      for (let c = 0; c < 6; c++) {
+        if (c === state.cells[0]) continue;
+        const cells = paint(board, state.cells, c);
+        const moves = [...state.moves, c];
+        if (cells.every((v) => v === c)) return moves;
+        next.push({ cells, moves, score: territory(board, cells) });
+      }
+    }
+    next.sort((a, b) => b.score - a.score);
+    beam = next.slice(0, 200);
+  }
+  return null;
+}
+
+test('level 1 is won from the main menu and level 2 follows', { timeout: 120000 }, async (t) => {
+  assert.ok(exe, 'TINTFEUD_EXE names the executable');
+  const dataDir = mkdtempSync(join(tmpdir(), 'tintfeud-e2e-'));
+  t.after(() => rmSync(dataDir, { recursive: true, force: true }));
+  const game = new Game(['--data-dir', dataDir, '--seed', '3']);
+
+  await game.advance(2);  // the logo and the cross-fade
+  let tree = await game.tree();
+  let layer = startLayer(tree);
+  assert.ok(layer, 'the main menu is up');
+  await game.tap(...centre(button(child(layer, 0), 'Single Player')));
+  await game.tap(...centre(button(child(layer = startLayer(await game.tree()), 2), 'Levels')));
+
+  tree = await game.tree();
+  const list = child(startLayer(tree), 20);
+  assert.ok(list, 'the level list is shown');
+  const first = find(list, (n) => n.kind === 'MenuItemLabel' && n.tag === 0);
+  const second = find(list, (n) => n.kind === 'MenuItemLabel' && n.tag === 1);
+  assert.equal(first.enabled, true);
+  assert.equal(second.enabled, false, 'level 2 is locked on a first run');
+  await game.tap(...centre(first));
+
+  // The very first game starts with the help; its back button leads into the game.
+  layer = startLayer(await game.tree());
+  assert.ok(child(layer, 22), 'the help pages come first');
+  await game.tap(60, (await game.send('size')).design[1] - 60);
+
+  tree = await game.tree();
+  let boardLayer = child(startLayer(tree), 9999);
+  assert.ok(boardLayer, 'the board of level 1');
+  assert.deepEqual(textsOf(boardLayer).filter((s) => s.includes('/')), ['0 / 13']);
+  const board = readBoard(boardLayer);
+  assert.equal(board.width, 7);
+  const moves = solve(board, 13);
+  assert.ok(moves, 'the board can be flooded in 13 moves');
+  for (const c of moves) {
+    const pressed = board.buttons.find((b) => b.tag === c);
+    await game.tap(...centre(pressed), 0.05);
+  }
+  await game.advance(0.4);
+
+  tree = await game.tree();
+  layer = startLayer(tree);
+  const result = child(layer, 26);
+  assert.ok(result, 'the result dialog');
+  assert.ok(textsOf(result).includes('Level 1 cleared!'));
+  await game.tap(...centre(button(result, 'Next')));
+
+  tree = await game.tree();
+  boardLayer = child(startLayer(tree), 9999);
+  assert.ok(boardLayer, 'the board of level 2');
+  assert.ok(textsOf(boardLayer).includes('Level 2'));
+  assert.deepEqual(textsOf(boardLayer).filter((s) => s.includes('/')), ['0 / 14']);
+
+  assert.equal(await game.quit(), 0);
+});
