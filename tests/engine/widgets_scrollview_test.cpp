@@ -197,4 +197,33 @@ TEST_F(ScrollViewTest, ViewRemovedDuringItsOwnCallbackSurvivesTheFrame) {
     EXPECT_EQ(std::count(children.begin(), children.end(), static_cast<Node*>(view)), 0);
 }
 
+TEST_F(ScrollViewTest, HiddenPartsOfTheContentCannotBeTouched) {
+    widgets_test::TouchCounter behind(scene());
+    ScrollView* view = makeView();
+    view->setContentOffset(Vec2(0.f, -300.f));  // content y 300 .. 600 visible
+    int presses = 0;
+    MenuItem* item = MenuItem::create([&presses](Ref*) { ++presses; });
+    item->setContentSize(Size(100.f, 200.f));
+    item->setPosition(100.f, 300.f);  // content y 200 .. 400: half above the view's lower edge
+    Menu* menu = Menu::create({item});
+    menu->setPosition(0.f, 0.f);
+    view->getContainer()->addChild(menu);
+
+    bot().tap(200.f, 50.f);  // the hidden half, below the view
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(behind.began, 1);  // what lies there gets the touch
+    bot().tap(200.f, 150.f);     // the visible half, at once (no frame in between)
+    EXPECT_EQ(presses, 1);
+    bot().tap(200.f, 50.f);
+    bot().advance(1.0 / 60.0);
+    EXPECT_FALSE(menu->isPaused());
+    EXPECT_FALSE(item->isPaused());
+    bot().tap(200.f, 150.f);
+    EXPECT_EQ(presses, 2);
+
+    view->setClippingToBounds(false);  // nothing hidden: everything can be touched
+    bot().tap(200.f, 50.f);
+    EXPECT_EQ(presses, 3);
+}
+
 }  // namespace

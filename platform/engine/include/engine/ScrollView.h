@@ -33,6 +33,11 @@ public:
 // more than kTouchMoveThreshold the content follows the finger (rubber-banding at half
 // speed beyond the ends when bounceable), and after release it decelerates, then springs
 // back into range.
+//
+// What the clipping hides cannot be touched either: a touch that begins outside the view
+// does not reach listeners inside the container (buttons of a half-visible row), while it
+// still reaches everything else. (A front-most guard listener pauses the container's nodes
+// while that touch lasts, at most until the next scheduler tick.)
 class ScrollView : public Layer {
 public:
     enum class Direction { NONE = -1, HORIZONTAL = 0, VERTICAL = 1, BOTH = 2 };
@@ -124,6 +129,8 @@ private:
     Vec2 filterDirection(const Vec2& delta) const;
     Vec2 rubberBand(const Vec2& offset) const;
     bool isShownOnScreen() const;
+    void shieldHiddenContent(const Vec2& worldPoint);
+    void releaseShield();
 
     Node* container_ = nullptr;  // retained as our child
     Direction direction_ = Direction::BOTH;
@@ -133,6 +140,9 @@ private:
     bool swallowTouches_ = true;
     ScrollViewDelegate* delegate_ = nullptr;
     RefPtr<EventListenerTouchOneByOne> listener_;
+    Node* touchGuard_ = nullptr;  // our child, drawn after the container
+    RefPtr<EventListenerTouchOneByOne> guardListener_;
+    std::vector<RefPtr<Node>> shielded_;  // container nodes paused for the current touch
 
     // The touch being followed.
     Touch* touch_ = nullptr;

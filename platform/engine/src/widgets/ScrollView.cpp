@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/Director.h"
 #include "engine/Renderer.h"
@@ -11,6 +12,7 @@ namespace engine {
 namespace {
 
 const char* const kMotionKey = "engine.ScrollView.motion";
+const char* const kShieldKey = "engine.ScrollView.shield";
 // Velocity decay after release, per second (about 5% per frame at 60 frames a second).
 constexpr float kFriction = 3.f;
 // Much stronger decay once the content has run beyond an end.
@@ -27,7 +29,7 @@ float clampf(float v, float lo, float hi) { return std::max(lo, std::min(v, hi))
 
 ScrollView::ScrollView() = default;
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView() { releaseShield(); }
 
 ScrollView* ScrollView::create() { return create(Size(200.f, 200.f), nullptr); }
 
@@ -71,6 +73,20 @@ bool ScrollView::initWithViewSize(const Size& viewSize, Node* container) {
         autorelease();
         onTouchCancelled(t, e);
     };
+
+    touchGuard_ = Node::create();
+    if (!touchGuard_) return false;
+    Layer::addChild(touchGuard_, std::numeric_limits<int>::max());
+    guardListener_ = EventListenerTouchOneByOne::create();
+    guardListener_->setSwallowTouches(false);
+    // While it shields, the guard follows the touch (without swallowing it) to lift the
+    // shield when the touch ends.
+    guardListener_->onTouchBegan = [this](Touch* t, Event*) {
+        if (t) shieldHiddenContent(t->getLocation());
+        return !shielded_.empty();
+    };
+    guardListener_->onTouchEnded = [this](Touch*, Event*) { releaseShield(); };
+    guardListener_->onTouchCancelled = [this](Touch*, Event*) { releaseShield(); };
     return true;
 }
 
@@ -324,6 +340,32 @@ void ScrollView::onTouchCancelled(Touch* touch, Event* /*event*/) {
     if (wasDragging) springBack();
 }
 
+// --- hidden content -------------------------------------------------------------------------
+
+void ScrollView::shieldHiddenContent(const Vec2& worldPoint) {
+    releaseShield();
+    if (!clipping_ || !container_ || !isShownOnScreen() || containsWorldPoint(worldPoint)) return;
+    std::vector<Node*> pending(container_->getChildren().begin(), container_->getChildren().end());
+    pending.push_back(container_);
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        for (Node* child : node->getChildren()) pending.push_back(child);
+        if (node->isPaused()) continue;  // someone else's pause: not ours to lift
+        node->pause();
+        shielded_.emplace_back(node);
+    }
+    if (!shielded_.empty()) touchGuard_->scheduleOnce([this](float) { releaseShield(); }, 0.f, kShieldKey);
+}
+
+void ScrollView::releaseShield() {
+    if (shielded_.empty()) return;
+    std::vector<RefPtr<Node>> nodes;
+    nodes.swap(shielded_);
+    for (auto& node : nodes) node->resume();
+    if (touchGuard_) touchGuard_->unschedule(kShieldKey);
+}
+
 // --- node -----------------------------------------------------------------------------------
 
 void ScrollView::addChild(Node* child, int localZOrder) {
@@ -336,13 +378,17 @@ void ScrollView::addChild(Node* child, int localZOrder) {
 
 void ScrollView::onEnter() {
     Layer::onEnter();
-    if (listener_ && !listener_->isRegistered())
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_, this);
+    EventDispatcher* input = Director::getInstance()->getEventDispatcher();
+    if (listener_ && !listener_->isRegistered()) input->addEventListenerWithSceneGraphPriority(listener_, this);
+    if (guardListener_ && !guardListener_->isRegistered())
+        input->addEventListenerWithSceneGraphPriority(guardListener_, touchGuard_);
 }
 
 void ScrollView::onExit() {
-    if (listener_ && listener_->isRegistered())
-        Director::getInstance()->getEventDispatcher()->removeEventListener(listener_);
+    EventDispatcher* input = Director::getInstance()->getEventDispatcher();
+    if (listener_ && listener_->isRegistered()) input->removeEventListener(listener_);
+    if (guardListener_ && guardListener_->isRegistered()) input->removeEventListener(guardListener_);
+    releaseShield();
     touch_ = nullptr;
     dragging_ = false;
     samples_.clear();
