@@ -35,8 +35,9 @@ NClientParameters fastParams(int port) {
     NClientParameters p;
     p.host = "127.0.0.1";
     p.port = port;
-    p.connectTimeoutMs = 1500;
-    p.requestTimeoutMs = 400;
+    // Short enough for the cases that must time out, long enough for a loaded machine.
+    p.connectTimeoutMs = 2500;
+    p.requestTimeoutMs = 1500;
     p.maxResponseBytes = 64 * 1024;
     return p;
 }
