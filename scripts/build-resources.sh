@@ -63,6 +63,7 @@ licence="$work/fonts/LICENSE-MF_Yayuan.txt"
 } > "$licence"
 
 echo "resources/"
+rm -rf resources/Data resources/fonts resources/Resources.zip
 mkdir -p resources/Data resources/fonts
 for code in EN TC JP; do
   mkdir -p "resources/Data/$code"

@@ -9,6 +9,7 @@ in the output. Entries are named by their path relative to the folder ("cel_12.p
 
 usage: make_archive.py SOURCE_DIR OUT.zip
 """
+import hashlib
 import os
 import struct
 import sys
@@ -89,7 +90,10 @@ def main():
         if len(packed) >= len(data):
             packed, method = data, 0
         cipher = ZipCrypto(password)
-        header = bytearray(os.urandom(11)) + bytes([crc >> 24])
+        # The header's filler comes from a keyed hash of the entry instead of a random
+        # source, so an unchanged archive rebuilds to the same bytes.
+        filler = hashlib.sha256(password + b"\0" + name.encode("utf-8") + b"\0" + data).digest()[:11]
+        header = bytearray(filler) + bytes([crc >> 24])
         body = cipher.encrypt(bytes(header)) + cipher.encrypt(packed)
         raw_name = name.encode("utf-8")
         offset = len(local)
