@@ -5,8 +5,43 @@
 #include <cstdlib>
 #include <string>
 
+#include <vector>
+
+#include "engine/Ref.h"
+#include "engine/Sprite.h"
 #include "puzzle/BoardText.h"
+#include "puzzle/ColorPuzzle.h"
 #include "puzzle/FloodRules.h"
+
+namespace {
+
+// The battle board node, kept across inputs as a joiner keeps its board between texts.
+ColorPuzzle* Puzzle() {
+    static engine::RefPtr<ColorPuzzle> puzzle;
+    if (!puzzle) {
+        std::vector<unsigned char> white(64 * 64 * 4, 255);
+        engine::Texture2D* texture = engine::Texture2D::createWithRGBA(white.data(), 64, 64, "color_white.png");
+        engine::SpriteFrameCache::getInstance()->addSpriteFrame(
+            engine::SpriteFrame::createWithTexture(texture, engine::Rect(0, 0, 64, 64), "color_white.png"),
+            "color_white.png");
+        puzzle = ColorPuzzle::Create(9, 9);
+    }
+    return puzzle.get();
+}
+
+// The node's board: sizes and colours in range, every used cell's sprite showing it.
+void CheckPuzzle(ColorPuzzle* p) {
+    if (p->width < 0 || p->width > flood::kMaxSide || p->height < 0 || p->height > flood::kMaxSide) std::abort();
+    if ((p->width == 0) != (p->height == 0)) std::abort();
+    for (int y = 0; y < p->height; ++y)
+        for (int x = 0; x < p->width; ++x) {
+            if (!flood::IsColour(p->cells[y][x])) std::abort();
+            engine::Node* sprite = p->getChildByTag(y * p->width + x);
+            if (!sprite || sprite->getColor() != gameBoardColor[p->cells[y][x]]) std::abort();
+        }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static flood::Cells cells;
@@ -51,5 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int x = 0; x < width; ++x)
                 if (again[y][x] != cells[y][x]) std::abort();
     }
+
+    ColorPuzzle* puzzle = Puzzle();
+    const std::string received(reinterpret_cast<const char*>(data), size);
+    const bool read = puzzle->Import(received.c_str());
+    if (read) CheckPuzzle(puzzle);
+    if (puzzle->width > 0) {
+        const int a = puzzle->cells[0][0];
+        puzzle->UpdateColor(0, 0, (a + 3) % 6, a);
+        CheckPuzzle(puzzle);
+    }
+    puzzle->isSolve(2);
+    puzzle->isSolve(1);
+    // An emptied board must come back with the next good text, as the next move brings it.
+    if (puzzle->width == 0 && !puzzle->Import(text.c_str()) && result == board::ReadResult::Read) std::abort();
+    engine::AutoreleasePool::getInstance()->clear();
     return 0;
 }
