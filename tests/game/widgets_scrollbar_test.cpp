@@ -68,7 +68,9 @@ TEST_F(ScrollBarTest, SliderLengthAndVisibilityFollowTheContent) {
     for (const Case& c : cases) {
         build(c.rows);
         EXPECT_EQ(bar_->isVisible(), c.shown) << c.rows;
-        if (c.shown) EXPECT_FLOAT_EQ(sliderLength(), c.length) << c.rows;
+        if (c.shown) {
+            EXPECT_FLOAT_EQ(sliderLength(), c.length) << c.rows;
+        }
         EXPECT_EQ(bar_->getTrack()->getContentSize(), Size(12.f, 600.f));
         EXPECT_EQ(bar_->getTrack()->getPosition(), Vec2(6.f, 0.f));
         EXPECT_FLOAT_EQ(bar_->getSlider()->getContentSize().width, 12.f);

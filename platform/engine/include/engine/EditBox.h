@@ -47,7 +47,9 @@ public:
     void setPlaceHolder(const std::string& text);
     const char* getPlaceHolder() const { return placeholder_.c_str(); }
 
-    // The font of the text (and of the placeholder unless it has its own).
+    // The font of the text (and of the placeholder unless it has its own). There is no
+    // default font file: without one the texts stay empty. The size defaults to 60% of the
+    // box height.
     void setFont(const std::string& fontFile, float fontSize);
     void setFontName(const std::string& fontFile);
     void setFontSize(float fontSize);
