@@ -34,6 +34,7 @@ struct EngineScene {
         options.headless = true;
         options.width = kWidth;
         options.height = kHeight;
+        options.drawEveryFrame = true;  // measure the drawing too
         host = std::make_unique<engine::Host>(options);
         std::string error;
         if (!host->init(&error)) return;

@@ -86,8 +86,13 @@ public:
     // One frame of dt seconds (variable-step hosts).
     void mainLoop(float dt);
 
-    // True when the last frame drew (something had changed since the frame before).
+    // True when the last frame drew (something had changed since the frame before); with
+    // drawing on demand: when it would have drawn.
     bool lastFrameRendered() const { return lastFrameRendered_; }
+    // On demand, changed frames are not drawn; renderNow() (a screenshot) draws the current
+    // state. Headless hosts use it: nobody looks at their frames.
+    void setDrawOnDemand(bool onDemand) { drawOnDemand_ = onDemand; }
+    bool isDrawOnDemand() const { return drawOnDemand_; }
     // Draws the current state now, changed or not (screenshots), without advancing time.
     void renderNow();
     // Forces the next frame to render (window exposed, resized).
@@ -128,6 +133,7 @@ private:
     bool needsRedraw_ = true;
     bool lastFrameRendered_ = false;
     bool endRequested_ = false;
+    bool drawOnDemand_ = false;
     bool inFrame_ = false;
     unsigned int flushBackoff_ = 0;
 

@@ -15,6 +15,8 @@ struct HostOptions {
     int width = 0;
     int height = 0;
     std::string title = "Tintfeud";
+    // Headless frames are drawn only for screenshots unless this is set (benchmarks).
+    bool drawEveryFrame = false;
 };
 
 // The desktop host: SDL set-up, the window or headless surface, the real-time frame loop,

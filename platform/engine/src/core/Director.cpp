@@ -183,6 +183,12 @@ void Director::render() {
     lastFrameRendered_ = false;
     if (!view_) return;
     if (!needsRedraw_ && !detail::g_redrawRequested) return;
+    if (drawOnDemand_) {
+        needsRedraw_ = false;
+        detail::g_redrawRequested = false;
+        lastFrameRendered_ = true;
+        return;
+    }
     renderNow();
 }
 

@@ -108,6 +108,7 @@ bool Host::init(std::string* error) {
         return false;
     }
     Director::getInstance()->setView(view);
+    Director::getInstance()->setDrawOnDemand(headless && !options_.drawEveryFrame);
     return true;
 }
 
