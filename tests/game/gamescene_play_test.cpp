@@ -17,7 +17,9 @@ namespace {
 void Arrange(GameScene* board, const std::vector<std::string>& rows, bool relative = false) {
     ASSERT_EQ(static_cast<int>(rows.size()), board->height);
     const int base = relative ? board->cells[0][0] : 0;
-    if (relative) ASSERT_EQ(rows[0][0], '0');
+    if (relative) {
+        ASSERT_EQ(rows[0][0], '0');
+    }
     for (int y = 0; y < board->height; ++y)
         for (int x = 0; x < board->width; ++x) {
             board->cells[y][x] = (base + rows[y][x] - '0') % 6;

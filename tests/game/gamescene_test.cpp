@@ -256,7 +256,9 @@ TEST_F(GameSceneTest, StageBestIsReplacedOnlyBySmallerCounts) {
         EXPECT_TRUE(s->won);
         EXPECT_EQ(info->stageBest[-c.level - 1], c.expectedBest);
         for (int other = 0; other < 3; ++other)
-            if (other != -c.level - 1) EXPECT_EQ(info->stageBest[other], 0);
+            if (other != -c.level - 1) {
+                EXPECT_EQ(info->stageBest[other], 0);
+            }
     }
 }
 
