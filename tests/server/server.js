@@ -623,10 +623,11 @@ class Realtime {
     }
     const claims = this.state.sessionClaims(token);
     if (!claims) return reject(401, 'Missing or invalid token');
-    this.wss.handleUpgrade(req, socket, head, (ws) => this.open(ws, claims));
+    const status = url.searchParams.get('status') === 'true';
+    this.wss.handleUpgrade(req, socket, head, (ws) => this.open(ws, claims, status));
   }
 
-  open(ws, claims) {
+  open(ws, claims, status) {
     const s = {
       id: crypto.randomUUID(), ws, userId: claims.uid, username: claims.usn,
       deadline: Date.now() + this.opts.pongWait * 1000, received: 0, closed: false,
@@ -637,6 +638,8 @@ class Realtime {
     ws.on('message', (data, isBinary) => this.message(s, data, isBinary));
     ws.on('close', () => this.gone(s));
     ws.on('error', () => this.gone(s));
+    // With status=true the stock server registers a status presence and tells the session so.
+    if (status) this.send(s, { status_presence_event: { joins: [s.presence] } });
   }
 
   send(s, env) {

@@ -212,6 +212,9 @@ private:
             return fail(ErrorConnection, "the server closed the connection before the answer was complete");
         if (ec && ec.category() == http::make_error_code(http::error::bad_version).category())
             return fail(ErrorBadResponse, "the answer is not valid HTTP: " + ec.message());
+        // A TLS peer that closes without close_notify: fine once the message is complete.
+        if (ec == asio::ssl::error::stream_truncated && !parser_->is_done())
+            return fail(ErrorConnection, "the server closed the connection before the answer was complete");
         if (ec && ec != asio::ssl::error::stream_truncated)
             return fail(ErrorConnection, "cannot read the answer: " + ec.message());
         HttpResult r;
