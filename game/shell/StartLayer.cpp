@@ -400,7 +400,8 @@ void StartLayer::LoadHelpMenu() {
     for (int n = 1; n <= 4; ++n) {
         const std::string key = int2str(n, "helptext%d");
         if (Label* label = MakeLabel(Text(key.c_str()), 40, textColour)) {
-            label->setMaxLineWidth(560.f);
+            // A box of the wrap width, so that every page's text shares one left edge.
+            label->setDimensions(560.f, 0.f);
             label->setAnchorPoint(Vec2(0.5f, 1.f));
             label->setPosition(300.f, static_cast<float>(y));
             content->addChild(label, 0, tag++);
