@@ -602,7 +602,9 @@ void StartLayer::OpenCustomSizeDialog() {
     }
     m_pHeightPicker = CreateSizeEdit();
     if (m_pHeightPicker) {
-        // A layer is placed by its lower-left corner, like the width picker beside it.
+        // The box is a layer, placed by its lower-left corner like the width picker: the anchor
+        // does not move it.
+        m_pHeightPicker->setAnchorPoint(Vec2(0.f, 0.5f));
         m_pHeightPicker->setPosition(3.f * W / 4.f + 20.f, d / 4.f + 285.f);
         holder->addChild(m_pHeightPicker);
     }
@@ -799,7 +801,8 @@ void StartLayer::menuCallbackStartOnlineGame(Ref* sender) {
     if (tag < 1 || tag > 3) return;
     info->boardWidth = kStageSize[tag - 1];
     info->boardHeight = kStageSize[tag - 1];
-    // The lobby under the menu starts the search for an opponent of this size.
+    // The search for an opponent of this size belongs to the lobby (GetBattleLobby), which the
+    // battle layer puts under the menu's item.
 }
 
 // ---------------------------------------------------------------------------------------
