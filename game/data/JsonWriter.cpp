@@ -3,35 +3,30 @@
 #include <cstdio>
 #include <utility>
 
-JsonObject& JsonObject::SetInt(const std::string& key, long long value) {
+JsonObject::Value& JsonObject::Replace(const std::string& key, Value::Kind kind) {
     Value& v = members_[key];
     v = Value{};
-    v.kind = Value::Kind::Int;
-    v.number = value;
+    v.kind = kind;
+    return v;
+}
+
+JsonObject& JsonObject::SetInt(const std::string& key, long long value) {
+    Replace(key, Value::Kind::Int).number = value;
     return *this;
 }
 
 JsonObject& JsonObject::SetString(const std::string& key, const std::string& value) {
-    Value& v = members_[key];
-    v = Value{};
-    v.kind = Value::Kind::String;
-    v.text = value;
+    Replace(key, Value::Kind::String).text = value;
     return *this;
 }
 
 JsonObject& JsonObject::SetBool(const std::string& key, bool value) {
-    Value& v = members_[key];
-    v = Value{};
-    v.kind = Value::Kind::Bool;
-    v.flag = value;
+    Replace(key, Value::Kind::Bool).flag = value;
     return *this;
 }
 
 JsonObject& JsonObject::SetObject(const std::string& key, JsonObject value) {
-    Value& v = members_[key];
-    v = Value{};
-    v.kind = Value::Kind::Object;
-    v.object = std::make_shared<const JsonObject>(std::move(value));
+    Replace(key, Value::Kind::Object).object = std::make_shared<const JsonObject>(std::move(value));
     return *this;
 }
 

@@ -29,6 +29,9 @@ private:
         std::string text;
         std::shared_ptr<const JsonObject> object;
     };
+    // The member under key, emptied and of the given kind.
+    Value& Replace(const std::string& key, Value::Kind kind);
+
     // std::string orders by char_traits<char>::lt, which compares as unsigned char: byte order.
     std::map<std::string, Value> members_;
 };

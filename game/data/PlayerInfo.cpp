@@ -1,19 +1,11 @@
 #include "data/PlayerInfo.h"
 
-#include <cstdio>
-
 #include "engine/UserDefault.h"
+#include "widgets/Factories.h"
 
 namespace {
 
 PlayerInfo* g_playerInfo = nullptr;
-
-// Keys are built on the caller's stack; the shared number buffer of the factories would be
-// overwritten between the two keys of a level.
-struct Key {
-    char text[32];
-    Key(const char* format, int number) { std::snprintf(text, sizeof text, format, number); }
-};
 
 }  // namespace
 
@@ -32,13 +24,13 @@ bool PlayerInfo::Load() {
     helpSeen = store->getBoolForKey("help_on", false);
     soundOn = store->getBoolForKey("sfx_on", true);
     for (int n = 1; n <= kLevelCount; ++n) {
-        levelCleared[n - 1] = store->getBoolForKey(Key("level_%d", n).text, false);
+        levelCleared[n - 1] = store->getBoolForKey(int2str(n, "level_%d"), false);
         // A best is a number of winning moves, so at least 1; anything else means none.
-        const int best = store->getIntegerForKey(Key("step_%d", n).text, -1);
+        const int best = store->getIntegerForKey(int2str(n, "step_%d"), -1);
         levelBest[n - 1] = best >= 1 ? best : -1;
     }
     for (int n = 1; n <= kStageCount; ++n) {
-        const int best = store->getIntegerForKey(Key("size_%d", n).text, 0);
+        const int best = store->getIntegerForKey(int2str(n, "size_%d"), 0);
         stageBest[n - 1] = best >= 1 ? best : 0;
     }
     return true;
@@ -49,11 +41,11 @@ void PlayerInfo::Save() {
     store->setBoolForKey("help_on", helpSeen);
     store->setBoolForKey("sfx_on", soundOn);
     for (int n = 1; n <= kLevelCount; ++n) {
-        store->setBoolForKey(Key("level_%d", n).text, levelCleared[n - 1]);
-        store->setIntegerForKey(Key("step_%d", n).text, levelBest[n - 1]);
+        store->setBoolForKey(int2str(n, "level_%d"), levelCleared[n - 1]);
+        store->setIntegerForKey(int2str(n, "step_%d"), levelBest[n - 1]);
     }
     for (int n = 1; n <= kStageCount; ++n)
-        store->setIntegerForKey(Key("size_%d", n).text, stageBest[n - 1]);
+        store->setIntegerForKey(int2str(n, "size_%d"), stageBest[n - 1]);
 }
 
 engine::Color3B PlayerInfo::GetFontColor() const {

@@ -47,6 +47,11 @@ const char* LocalizedString::GetString(const char* key) const {
     return m_pTable->GetString(key);
 }
 
+const char* LocalizedText(const char* key) {
+    if (key == nullptr) return "";
+    return g_pLocalizedString != nullptr ? g_pLocalizedString->GetString(key) : key;
+}
+
 const char* LocalizedString::GetLanguageCode() const {
     if (m_nLanguage < 0 || m_nLanguage > 3) return resourceLocalized[0];
     return resourceLocalized[m_nLanguage];

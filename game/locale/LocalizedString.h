@@ -48,3 +48,7 @@ private:
 };
 
 extern LocalizedString* g_pLocalizedString;
+
+// The text of key in the selected language: key itself when it is missing or before any
+// language is selected (null gives ""). Valid as long as GetString's answer.
+const char* LocalizedText(const char* key);

@@ -43,12 +43,6 @@ std::string Finish(std::string text, size_t maxBytes) {
     return maxBytes > 0 ? CutUtf8(text, maxBytes) : text;
 }
 
-std::string TableText(const char* key) {
-    LocalizedString* strings = LocalizedString::Share();
-    if (key == nullptr) return std::string();
-    return strings != nullptr ? strings->GetString(key) : key;
-}
-
 }  // namespace
 
 bool FormatMatches(const char* fmt, const char* expected) {
@@ -96,15 +90,15 @@ std::string FormatStr(const std::string& fmt, const std::string& text, size_t ma
 }
 
 std::string LocalizedInt(const char* key, int value, size_t maxBytes) {
-    return FormatInt(TableText(key), value, maxBytes);
+    return FormatInt(LocalizedText(key), value, maxBytes);
 }
 
 std::string LocalizedInt2(const char* key, int first, int second, size_t maxBytes) {
-    return FormatInt2(TableText(key), first, second, maxBytes);
+    return FormatInt2(LocalizedText(key), first, second, maxBytes);
 }
 
 std::string LocalizedStr(const char* key, const std::string& text, size_t maxBytes) {
-    return FormatStr(TableText(key), text, maxBytes);
+    return FormatStr(LocalizedText(key), text, maxBytes);
 }
 
 std::string CutUtf8(const std::string& text, size_t maxBytes) {

@@ -39,11 +39,6 @@ const char* StageTitleKey(int level) {
     }
 }
 
-const char* Text(const char* key) {
-    LocalizedString* strings = LocalizedString::Share();
-    return strings ? strings->GetString(key) : key;
-}
-
 }  // namespace
 
 GameScene::GameScene() {
@@ -100,7 +95,7 @@ bool GameScene::init() {
         if (IsLevel(level)) {
             title = Label::createWithTTF(LocalizedInt("levellabel", level + 1), kFont, 60);
         } else {
-            title = Label::createWithTTF(Text(StageTitleKey(level)), kFont, 70);
+            title = Label::createWithTTF(LocalizedText(StageTitleKey(level)), kFont, 70);
         }
         if (title) {
             title->setTextColor(Color4B(255, 255, 0, 255));

@@ -1,75 +1,15 @@
 #include "widgets/Factories.h"
 
-#include <cctype>
-#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "locale/SafeFormat.h"
 
 using namespace engine;
 
 namespace {
 
 bool IsEmpty(const char* text) { return text == nullptr || *text == '\0'; }
-
-// Reads a directive after '%' at p; on success sets *conversion (0 for "%%") and returns
-// the first byte after it, otherwise null.
-const char* ParseDirective(const char* p, char* conversion) {
-    if (*p == '%') {
-        *conversion = 0;
-        return p + 1;
-    }
-    while (*p && std::strchr("-+ #0'", *p)) ++p;
-    int digits = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-        if (++digits > 3) return nullptr;  // widths beyond the buffer are no use to anyone
-        ++p;
-    }
-    if (*p == '.') {
-        ++p;
-        digits = 0;
-        while (std::isdigit(static_cast<unsigned char>(*p))) {
-            if (++digits > 3) return nullptr;
-            ++p;
-        }
-    }
-    if (*p == 'h') {
-        ++p;
-        if (*p == 'h') ++p;
-    }
-    if (*p && std::strchr("diouxX", *p)) {
-        *conversion = *p;
-        return p + 1;
-    }
-    return nullptr;
-}
-
-// True when the format reads at most one int and nothing else.
-bool IsIntFormat(const char* format) {
-    int conversions = 0;
-    for (const char* p = format; *p;) {
-        if (*p != '%') {
-            ++p;
-            continue;
-        }
-        char conversion = 0;
-        p = ParseDirective(p + 1, &conversion);
-        if (p == nullptr) return false;
-        if (conversion != 0 && ++conversions > 1) return false;
-    }
-    return true;
-}
-
-// Drops a UTF-8 sequence that the byte limit cut in two.
-void TrimPartialCharacter(char* text, std::size_t length) {
-    std::size_t start = length;
-    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
-    if (start == 0) return;
-    const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
-    std::size_t need = 1;
-    if ((lead & 0xE0) == 0xC0) need = 2;
-    else if ((lead & 0xF0) == 0xE0) need = 3;
-    else if ((lead & 0xF8) == 0xF0) need = 4;
-    if (need > 1 && length - (start - 1) < need) text[start - 1] = '\0';
-}
 
 }  // namespace
 
@@ -154,12 +94,10 @@ MenuItemLabel* CreateButton(const char* picture, const char* text, const char* f
 
 const char* int2str(int value, const char* format) {
     static char buffer[128];
-    if (format == nullptr || !IsIntFormat(format)) format = "%d";
-    const int written = std::snprintf(buffer, sizeof buffer, format, value);
-    if (written < 0) {
-        std::snprintf(buffer, sizeof buffer, "%d", value);
-    } else if (static_cast<std::size_t>(written) >= sizeof buffer) {
-        TrimPartialCharacter(buffer, sizeof buffer - 1);
-    }
+    // The same check as every other table format; one that does not fit gives the decimal.
+    const std::string text = format != nullptr && FormatMatches(format, "d")
+                                 ? FormatInt(format, value, sizeof buffer - 1)
+                                 : FormatInt("%d", value);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
     return buffer;
 }

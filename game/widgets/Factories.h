@@ -53,8 +53,9 @@ engine::MenuItemLabel* CreateButton(const char* picture, const char* text, const
 }
 
 // Formats value with format ("%d" when null) into one static 128-byte buffer that every call
-// overwrites, and returns it. Formats come from string tables, so they are checked: text
-// with at most one integer conversion (flags, width and precision allowed, no '*' and no
-// length beyond h/hh) and "%%" escapes is used; anything else gives the plain decimal.
-// A longer result is cut to 127 bytes, at a character boundary of UTF-8 text.
+// overwrites, and returns it. Formats come from string tables, so they pass the check of
+// FormatMatches (locale/SafeFormat.h) for one integer: at most one integer conversion with
+// flags and a width and precision of up to three digits, "%%" escapes, nothing else;
+// anything else gives the plain decimal. A longer result is cut to 127 bytes, at a
+// character boundary of UTF-8 text.
 const char* int2str(int value, const char* format = nullptr);

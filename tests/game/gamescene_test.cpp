@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,7 +9,9 @@
 #include "data/PlayerInfo.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/Host.h"
 #include "engine/Label.h"
+#include "engine/View.h"
 #include "engine/Menu.h"
 #include "locale/LocalizedString.h"
 #include "puzzle/ColorPuzzle.h"
@@ -465,6 +468,67 @@ TEST_F(GameSceneTest, TwoPlayerGameGoesOnWhileTerritoriesLeaveCellsFree) {
     EXPECT_EQ(s->score1, 32);
     EXPECT_TRUE(s->finished);
     EXPECT_EQ(s->winner, 1);
+}
+
+// On a design taller than 1136 the panels, the title and the counter move by their own
+// fractions of the extra height d, and everything centres on the design width.
+class GameSceneLayoutTest : public GameSceneTest {
+protected:
+    void SetUp() override {
+        engine::HostOptions options;
+        options.headless = true;
+        options.width = 700;
+        options.height = 1400;
+        host_ = std::make_unique<engine::Host>(options);
+        std::string error;
+        ASSERT_TRUE(host_->init(&error)) << error;
+        engine::Director::getInstance()->getView()->setDesignResolutionSize(700.f, 1400.f,
+                                                                            engine::ResolutionPolicy::SHOW_ALL);
+        GameSceneTest::SetUp();
+    }
+    void TearDown() override {
+        GameSceneTest::TearDown();
+        host_.reset();
+    }
+    static Label* Title(GameScene* s) {
+        for (Node* child : s->getChildren())
+            if (auto* label = dynamic_cast<Label*>(child); label && child->getTag() == -1) return label;
+        return nullptr;
+    }
+
+    std::unique_ptr<engine::Host> host_;
+};
+
+TEST_F(GameSceneLayoutTest, SinglePlayerPlacesByTheExtraHeight) {
+    const float d = 1400.f - 1136.f;
+    RefPtr<GameScene> s = Make(3);
+    ASSERT_EQ(engine::Director::getInstance()->getWinSize(), engine::Size(700.f, 1400.f));
+    EXPECT_EQ(s->getChildByTag(GameScene::kTagPanel1)->getPosition(), Vec2(350.f, d / 3 + 200));
+    auto* counter = dynamic_cast<Label*>(s->getChildByTag(GameScene::kTagMoveCounter));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->getPosition(), Vec2(350.f, 1400.f - 150 - d / 4));
+    EXPECT_EQ(counter->getFontSize(), 50.f);
+    EXPECT_EQ(counter->getFontFile(), "fonts/MF_Yayuan.otf");
+    EXPECT_EQ(counter->getLocalZOrder(), 0);
+    EXPECT_EQ(Counter(s), "0 / 18");
+    Label* title = Title(s);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getString(), "Level 4");
+    EXPECT_EQ(title->getPosition(), Vec2(350.f, 1400.f - 50 - d / 4));
+    EXPECT_EQ(title->getFontFile(), "fonts/MF_Yayuan.otf");
+    const float scale = 600.f / 640.f;
+    EXPECT_FLOAT_EQ(s->boardNode->getScale(), scale);
+    EXPECT_FLOAT_EQ(s->boardNode->getPositionX(), 350.f - scale * 32 * 10);
+    EXPECT_FLOAT_EQ(s->boardNode->getPositionY(), 700.f - scale * 32 * 10 + 50);
+}
+
+TEST_F(GameSceneLayoutTest, TwoPlayerPanelsPlaceByTheExtraHeight) {
+    const float d = 1400.f - 1136.f;
+    RefPtr<GameScene> s = Make(-2, true, 11, 11);
+    EXPECT_EQ(s->getChildByTag(GameScene::kTagPanel1)->getPosition(), Vec2(350.f, d / 3 + 200));
+    EXPECT_EQ(s->getChildByTag(GameScene::kTagPanel2)->getPosition(), Vec2(350.f, 1400.f - 100 - d / 3));
+    EXPECT_EQ(Title(s), nullptr);
+    EXPECT_EQ(s->getChildByTag(GameScene::kTagMoveCounter), nullptr);
 }
 
 }  // namespace

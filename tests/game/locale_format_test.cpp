@@ -141,4 +141,14 @@ TEST_F(LocalizedFormat, WorksBeforeAnyLanguageIsSelected) {
     EXPECT_EQ(LocalizedStr(nullptr, "x"), "");
 }
 
+TEST_F(LocalizedFormat, PlainTextsComeFromTheTableOrAreTheirKeys) {
+    EXPECT_STREQ(LocalizedText("Small"), "Small");  // before any language is selected
+    EXPECT_STREQ(LocalizedText(nullptr), "");
+    Write("StringEN.txt", "small=Small 9x9\n");
+    ASSERT_TRUE(LocalizedString::CreateForIndex(0));
+    EXPECT_STREQ(LocalizedText("Small"), "Small 9x9");
+    EXPECT_STREQ(LocalizedText("Large"), "Large");
+    EXPECT_STREQ(LocalizedText(nullptr), "");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "locale/SafeFormat.h"
 #include "widgets/Factories.h"
 #include "widgets_testutil.h"
 
@@ -194,6 +195,20 @@ TEST_F(FactoriesTest, Int2strFormatsOneIntegerAndNeverTrustsTheFormat) {
         {3, "%9999d", "3"},
     };
     for (const Case& c : cases) EXPECT_EQ(std::string(int2str(c.value, c.format)), c.expected) << c.format;
+}
+
+// Number formats and table formats pass one check, so a text that a label would show
+// unformatted never reaches printf through int2str either.
+TEST_F(FactoriesTest, Int2strTakesExactlyTheFormatsOfTheTableCheck) {
+    const char* formats[] = {"Level %d", "%03d", "%+d", "%#x", "%999d", "%d%%", "100%% %i", "plain",
+                             "%'d", "%hd", "%hhd", "%zd", "%jd", "%d %s", "%s", "%c", "%5.2f", "%.3d",
+                             "%1000d", "%-3d|", "%"};
+    for (const char* format : formats) {
+        const std::string expected = FormatMatches(format, "d") ? FormatInt(format, 70000, 127) : "70000";
+        EXPECT_EQ(std::string(int2str(70000, format)), expected) << format;
+    }
+    EXPECT_STREQ(int2str(70000, "%hd"), "70000");  // no narrowing of the value
+    EXPECT_STREQ(int2str(3, "Level %'d"), "3");
 }
 
 TEST_F(FactoriesTest, Int2strCutsLongResultsAtACharacterBoundary) {
