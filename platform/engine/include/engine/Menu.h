@@ -162,6 +162,10 @@ protected:
 // under the finger is selected while the finger stays on it (unselected while it is off)
 // and activated when the finger lifts on it. Swallows the touches it takes. An invisible
 // menu (or one under an invisible node) and a disabled menu take no touches.
+// While a press lasts the menu offers its touch to its ancestors as the finger moves
+// (EventDispatcher::handOverTouch): a scroll view around it takes the touch once it is a
+// drag of the list, and the press then ends without activating. Nothing else takes it, so
+// outside scroll views a press behaves as above.
 class Menu : public Node {
 public:
     static Menu* create();

@@ -34,6 +34,14 @@ public:
 // speed beyond the ends when bounceable), and after release it decelerates, then springs
 // back into range.
 //
+// Presses inside the content hand their touch over: a button (a Menu) in the container that
+// was pressed offers its touch to the view (EventDispatcher::handOverTouch) as the finger
+// moves, and the view takes it once it has travelled more than kTouchMoveThreshold along
+// the scroll direction from where it went down. The button is then released without
+// firing and the content follows the finger from there on, lagging it by the threshold
+// (so it does not jump), and decelerates after release as after any drag. Movement across
+// the scroll direction never takes a press away; a tap stays a tap.
+//
 // What the clipping hides cannot be touched either: a touch that begins outside the view
 // does not reach listeners inside the container (buttons of a half-visible row), while it
 // still reaches everything else. (A front-most guard listener pauses the container's nodes
@@ -42,7 +50,9 @@ class ScrollView : public Layer {
 public:
     enum class Direction { NONE = -1, HORIZONTAL = 0, VERTICAL = 1, BOTH = 2 };
 
-    // How far (design units) a touch must travel before it scrolls instead of tapping.
+    // How far (design units) a touch must travel before it scrolls instead of tapping; for a
+    // touch that began on a button in the content, how far it must travel along the scroll
+    // direction before the view takes it over.
     static constexpr float kTouchMoveThreshold = 10.f;
     // Duration of an animated setContentOffset and of the spring back into range.
     static constexpr float kBounceDuration = 0.15f;
@@ -103,6 +113,10 @@ public:
     virtual void onTouchMoved(Touch* touch, Event* event);
     virtual void onTouchEnded(Touch* touch, Event* event);
     virtual void onTouchCancelled(Touch* touch, Event* event);
+    // A touch that a listener inside the view claimed and hands over (see above): taken,
+    // and dragging from then on, when it began in the view and has since moved beyond the
+    // threshold along the scroll direction, and the view follows no other touch.
+    virtual bool onTouchHandedOver(Touch* touch, Event* event);
 
     // --- node -------------------------------------------------------------------------
     using Layer::addChild;

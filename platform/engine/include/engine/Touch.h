@@ -92,6 +92,11 @@ public:
     std::function<void(Touch*, Event*)> onTouchMoved;
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
+    // Offered a touch that a listener of a descendant node claimed and now gives up (see
+    // EventDispatcher::handOverTouch). Returning true takes the touch from that point on:
+    // this listener then gets its remaining moves and its end, as if it had claimed it at
+    // the start. Listeners without this function are never offered a touch.
+    std::function<bool(Touch*, Event*)> onTouchHandedOver;
 
 protected:
     EventListenerTouchOneByOne() : EventListener(Type::TOUCH_ONE_BY_ONE) {}
@@ -133,6 +138,15 @@ public:
     void touchEnded(int id, const Vec2& location);
     void touchCancelled(int id);
     void cancelAllTouches();
+
+    // Passes on a touch that `from` claimed, while the touch lasts: the touch is offered
+    // (onTouchHandedOver) to the listeners of from's ancestor nodes, the nearest ancestor
+    // first, skipping listeners that already follow it. The first to accept takes from's
+    // place among the touch's listeners, and `from` gets onTouchCancelled (it is out of the
+    // touch; it must not act on it as a tap). False, with nothing changed, when no ancestor
+    // takes it, the touch has ended, or `from` does not hold it. A press inside a scrolling
+    // list uses this to let the list take over once the finger drags.
+    bool handOverTouch(Touch* touch, EventListenerTouchOneByOne* from);
     bool hasActiveTouches() const;
     void keyPressed(KeyCode code);
     void keyReleased(KeyCode code);

@@ -58,6 +58,15 @@ struct EventDispatcher::Impl {
     };
     std::map<int, ActiveTouch> touches;
 
+    // Does the listener still follow this very touch? (A handler may have ended the touch or
+    // handed it over while the others wait for the same event.)
+    bool follows(const Touch* touch, const EventListenerTouchOneByOne* l) const {
+        auto it = touches.find(touch->getId());
+        if (it == touches.end() || it->second.touch.get() != touch) return false;
+        const auto& claimers = it->second.claimers;
+        return std::any_of(claimers.begin(), claimers.end(), [l](const auto& c) { return c.get() == l; });
+    }
+
     static bool isLive(const EventListener* l) {
         const Node* n = l->getSceneGraphNode();
         return l->isRegistered() && l->isEnabled() && n && n->isRunning() && !n->isPaused();
@@ -189,7 +198,7 @@ void EventDispatcher::touchMoved(int id, const Vec2& location) {
     auto claimers = it->second.claimers;
     Event event(Event::Type::TOUCH);
     for (auto& l : claimers) {
-        if (!Impl::isLive(l.get()) || !l->onTouchMoved) continue;
+        if (!Impl::isLive(l.get()) || !l->onTouchMoved || !impl_->follows(touch.get(), l.get())) continue;
         RefPtr<Node> keepNode(l->getSceneGraphNode());
         event.setCurrentTarget(keepNode.get());
         auto moved = l->onTouchMoved;
@@ -230,6 +239,45 @@ void EventDispatcher::touchCancelled(int id) {
         auto cancelled = l->onTouchCancelled;
         cancelled(touch.get(), &event);
     }
+}
+
+bool EventDispatcher::handOverTouch(Touch* touch, EventListenerTouchOneByOne* from) {
+    if (!touch || !from || !impl_->follows(touch, from)) return false;
+    RefPtr<Touch> keepTouch(touch);
+    RefPtr<EventListenerTouchOneByOne> keepFrom(from);
+    Event event(Event::Type::TOUCH);
+    RefPtr<Node> node(from->getSceneGraphNode() ? from->getSceneGraphNode()->getParent() : nullptr);
+    for (; node; node = RefPtr<Node>(node->getParent())) {
+        std::vector<RefPtr<EventListenerTouchOneByOne>> candidates;
+        for (EventListener* l : impl_->listeners)
+            if (l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE && l->getSceneGraphNode() == node.get())
+                candidates.emplace_back(static_cast<EventListenerTouchOneByOne*>(l));
+        for (auto& candidate : candidates) {
+            if (!Impl::isLive(candidate.get()) || !candidate->onTouchHandedOver) continue;
+            if (impl_->follows(touch, candidate.get())) continue;
+            event.setCurrentTarget(node.get());
+            auto offered = candidate->onTouchHandedOver;
+            if (!offered(touch, &event)) {
+                if (!impl_->follows(touch, from)) return false;  // the touch ended meanwhile
+                continue;
+            }
+            auto it = impl_->touches.find(touch->getId());
+            if (it == impl_->touches.end() || it->second.touch.get() != touch) return false;
+            auto& claimers = it->second.claimers;
+            auto pos = std::find_if(claimers.begin(), claimers.end(), [from](const auto& c) { return c.get() == from; });
+            if (pos != claimers.end()) *pos = candidate;
+            else claimers.push_back(candidate);
+            if (from->isRegistered() && from->onTouchCancelled) {
+                RefPtr<Node> keepNode(from->getSceneGraphNode());
+                Event cancel(Event::Type::TOUCH);
+                cancel.setCurrentTarget(keepNode.get());
+                auto cancelled = from->onTouchCancelled;
+                cancelled(touch, &cancel);
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 void EventDispatcher::cancelAllTouches() {

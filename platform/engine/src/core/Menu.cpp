@@ -497,6 +497,13 @@ bool Menu::onTouchBegan(Touch* touch, Event*) {
 void Menu::onTouchMoved(Touch* touch, Event*) {
     if (!tracking_ || !selectedItem_) return;
     RefPtr<Menu> keep(this);
+    // In a scrolling list a drag is meant for the list: an ancestor that takes the touch
+    // over (a scroll view, once the finger has travelled far enough its way) ends the press
+    // through onTouchCancelled, so the item is released without firing.
+    if (listener_ && touch->getLocation() != touch->getStartLocation() &&
+        Director::getInstance()->getEventDispatcher()->handOverTouch(touch, listener_.get()))
+        return;
+    if (!tracking_ || !selectedItem_) return;
     RefPtr<MenuItem> item(selectedItem_);
     bool inside = item->isEnabled() && item->isVisible() && itemContains(item.get(), touch->getLocation());
     if (inside && !item->isSelected()) item->selected();

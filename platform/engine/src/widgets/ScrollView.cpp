@@ -73,6 +73,11 @@ bool ScrollView::initWithViewSize(const Size& viewSize, Node* container) {
         autorelease();
         onTouchCancelled(t, e);
     };
+    listener_->onTouchHandedOver = [this](Touch* t, Event* e) {
+        retain();
+        autorelease();
+        return onTouchHandedOver(t, e);
+    };
 
     touchGuard_ = Node::create();
     if (!touchGuard_) return false;
@@ -301,6 +306,27 @@ void ScrollView::onTouchMoved(Touch* touch, Event* /*event*/) {
     samples_.push_back({now, next});
     while (samples_.size() > 2 && now - samples_.front().time > kVelocityWindow) samples_.erase(samples_.begin());
     applyOffset(next);
+}
+
+bool ScrollView::onTouchHandedOver(Touch* touch, Event* event) {
+    if (!touch || !touchEnabled_ || touch_ || !isShownOnScreen()) return false;
+    if (!containsWorldPoint(touch->getStartLocation())) return false;
+    const Vec2 start = convertToNodeSpace(touch->getStartLocation());
+    const Vec2 along = filterDirection(convertToNodeSpace(touch->getLocation()) - start);
+    const float travelled = along.length();
+    if (travelled <= kTouchMoveThreshold) return false;
+    stopMotion();
+    touch_ = touch;
+    // Measured from the point one threshold along the way, the content keeps that distance
+    // behind the finger: with the finger just past the threshold it barely moves now.
+    touchStart_ = start + along * (kTouchMoveThreshold / travelled);
+    offsetAtTouchStart_ = getContentOffset();
+    touchMoved_ = true;
+    dragging_ = false;
+    samples_.clear();
+    samples_.push_back({Director::getInstance()->getTotalTime(), offsetAtTouchStart_});
+    onTouchMoved(touch, event);
+    return touch_ == touch;
 }
 
 void ScrollView::onTouchEnded(Touch* touch, Event* /*event*/) {
