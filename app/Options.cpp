@@ -99,6 +99,8 @@ std::string usageText() {
            "  --check-server HOST[:PORT]  check that a game server answers, then leave\n"
            "  --player-id ID         game-service account id\n"
            "  --player-name NAME     game-service account name\n"
+           "  --report-first-frame   print on stderr when the first frame is shown (headless: the\n"
+           "                         first screenshot), for start-up timing\n"
            "  --help                 this text\n";
 }
 
@@ -140,6 +142,9 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         } else if (flag == "--control") {
             if (!noValue()) return false;
             o.control = true;
+        } else if (flag == "--report-first-frame") {
+            if (!noValue()) return false;
+            o.reportFirstFrame = true;
         } else if (flag == "--help" || flag == "-h") {
             o.help = true;
         } else if (flag == "--window") {

@@ -14,6 +14,7 @@ struct Options {
     std::string dataDir;         // --data-dir DIR; "" = the per-user preference folder
     std::string lang;            // --lang CODE; "" = the system locale
     std::optional<unsigned int> seed;  // --seed N: fixed random seed instead of the clock
+    bool reportFirstFrame = false;     // --report-first-frame: start-up timing on stderr
 
     // --- game (extension points: the game side decides what they do) -------------------
     std::optional<std::string> serverHost;  // --server HOST[:PORT]

@@ -2,6 +2,8 @@
 // either the real-time loop or the automation protocol on stdin/stdout.
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -59,6 +61,7 @@ std::string resourceDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto mainStarted = std::chrono::steady_clock::now();
     Options options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
@@ -91,6 +94,20 @@ int main(int argc, char** argv) {
         if (!host.init(&error)) {
             std::cerr << "tintfeud: " << error << "\n";
             return 1;
+        }
+        if (options.reportFirstFrame) {
+            // Wall-clock time, so a launcher can subtract the moment it started the process.
+            engine::Director::getInstance()->setPresentHook([mainStarted, reported = false]() mutable {
+                if (reported) return;
+                reported = true;
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                const double epoch = std::chrono::duration<double>(now).count();
+                const double sinceMain =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mainStarted).count();
+                std::fprintf(stderr, "tintfeud: first frame shown at %.6f s since the epoch, %.1f ms after main\n",
+                             epoch, sinceMain);
+                std::fflush(stderr);
+            });
         }
         std::string dataDir;
         if (!prepareDataDir(options, dataDir, error)) {

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/Actions.h"
 #include "engine/Scene.h"
@@ -95,6 +96,8 @@ public:
     bool isDrawOnDemand() const { return drawOnDemand_; }
     // Draws the current state now, changed or not (screenshots), without advancing time.
     void renderNow();
+    // Called right after each frame is shown (start-up timing); none by default.
+    void setPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
     // Forces the next frame to render (window exposed, resized).
     void setNeedsRedraw() { needsRedraw_ = true; }
     bool needsRedraw() const { return needsRedraw_; }
@@ -136,6 +139,7 @@ private:
     bool drawOnDemand_ = false;
     bool inFrame_ = false;
     unsigned int flushBackoff_ = 0;
+    std::function<void()> presentHook_;
 
     friend class Node;
 };

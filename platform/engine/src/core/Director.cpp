@@ -197,6 +197,7 @@ void Director::renderNow() {
     renderer_->clear();
     if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::IDENTITY, Color3B::WHITE, 255);
     view_->present(*renderer_);
+    if (presentHook_) presentHook_();
     renderer_->clear();
     needsRedraw_ = false;
     detail::g_redrawRequested = false;

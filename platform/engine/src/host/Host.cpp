@@ -60,6 +60,16 @@ bool Host::init(std::string* error) {
         return false;
     }
     impl_->sdlStarted = true;
+    if (!options_.headless) {
+        // With no display SDL falls back to a driver that shows nothing: an invisible game is
+        // no start. Asking for such a driver through SDL_VIDEODRIVER still works.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver && !(asked && *asked) && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+            if (error) *error = "no display to open a window on (--headless runs without one)";
+            return false;
+        }
+    }
     if (TTF_Init() != 0) {
         if (error) *error = std::string("SDL_ttf could not start: ") + TTF_GetError();
         return false;

@@ -1,0 +1,93 @@
+#include "XDisplay.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <thread>
+
+struct XDisplay::Impl {
+    Display* display = nullptr;
+    Atom pid, protocols, deleteWindow, wmState, netWmState, hidden;
+};
+
+XDisplay::XDisplay(Impl* impl) : impl_(impl) {}
+
+XDisplay::~XDisplay() {
+    if (impl_->display) XCloseDisplay(impl_->display);
+}
+
+std::unique_ptr<XDisplay> XDisplay::open() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    auto* impl = new Impl;
+    impl->display = display;
+    impl->pid = XInternAtom(display, "_NET_WM_PID", False);
+    impl->protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    impl->deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    impl->wmState = XInternAtom(display, "WM_STATE", False);
+    impl->netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+    impl->hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+    return std::unique_ptr<XDisplay>(new XDisplay(impl));
+}
+
+unsigned long XDisplay::findWindowOf(pid_t pid, int timeoutMs) {
+    Display* d = impl_->display;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(d, children[i], impl_->pid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                       &after, &data) == Success &&
+                    data && items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<long*>(data)) == pid)
+                    found = children[i];
+                if (data) XFree(data);
+            }
+            if (children) XFree(children);
+        }
+        if (found || std::chrono::steady_clock::now() >= end) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void XDisplay::askToClose(unsigned long window) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = impl_->protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(impl_->deleteWindow);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(impl_->display, window, False, NoEventMask, &e);
+    XSync(impl_->display, False);
+}
+
+void XDisplay::minimise(unsigned long window) {
+    Display* d = impl_->display;
+    long hidden = static_cast<long>(impl_->hidden);
+    XChangeProperty(d, window, impl_->netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&hidden), 1);
+    long iconic[2] = {IconicState, 0};
+    XChangeProperty(d, window, impl_->wmState, impl_->wmState, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(iconic), 2);
+    XUnmapWindow(d, window);
+    XSync(d, False);
+}
+
+void XDisplay::restore(unsigned long window) {
+    Display* d = impl_->display;
+    XDeleteProperty(d, window, impl_->netWmState);
+    long normal[2] = {NormalState, 0};
+    XChangeProperty(d, window, impl_->wmState, impl_->wmState, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(normal), 2);
+    XMapWindow(d, window);
+    XSync(d, False);
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <sys/types.h>
+
+#include <memory>
+
+// The X display the game's window is on ($DISPLAY), seen from outside the game: finding its
+// window and doing to it what a window manager or the player would.
+class XDisplay {
+public:
+    // Null when there is no display to connect to.
+    static std::unique_ptr<XDisplay> open();
+    ~XDisplay();
+
+    // The top-level window whose _NET_WM_PID is pid; 0 when none shows up in time.
+    unsigned long findWindowOf(pid_t pid, int timeoutMs);
+    // The close button: WM_DELETE_WINDOW, as a window manager sends it.
+    void askToClose(unsigned long window);
+    // Iconify as a window manager does it: hidden state, window unmapped; and back.
+    void minimise(unsigned long window);
+    void restore(unsigned long window);
+
+private:
+    struct Impl;
+    explicit XDisplay(Impl* impl);
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,224 @@
+// The desktop executable started as a player starts it: in a real window on an X display
+// (the CTest entry runs these under xvfb-run), and headless on a machine with no display.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GameProcess.h"
+#include "XDisplay.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr unsigned char kDay[3] = {235, 235, 217};
+constexpr unsigned char kButton[3] = {242, 120, 75};
+constexpr int kTolerance = 6;  // the window scales the design picture with linear filtering
+
+bool haveDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+std::vector<std::string> gameArgs(std::vector<std::string> extra) {
+    std::vector<std::string> args{"--lang", "en", "--seed", "5"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+void walk(const json& node, const std::function<void(const json&)>& visit) {
+    visit(node);
+    if (node.contains("children"))
+        for (const auto& c : node["children"]) walk(c, visit);
+}
+
+struct Button {
+    std::string text;
+    double x, y, w, h;  // design units, y up
+};
+
+// The five main-menu buttons, found by their labels.
+std::vector<Button> menuButtons(const json& tree) {
+    static const std::set<std::string> names{"Single Player", "Two Players", "Online Battle", "How to Play", "More Games"};
+    std::vector<Button> found;
+    walk(tree, [&](const json& n) {
+        if (n.value("kind", "") != "MenuItemLabel") return;
+        walk(n, [&](const json& inner) {
+            if (inner.value("kind", "") == "Label" && names.count(inner.value("text", ""))) {
+                const auto& b = n["box"];
+                found.push_back({inner["text"], b[0], b[1], b[2], b[3]});
+            }
+        });
+    });
+    return found;
+}
+
+std::string rgbText(const unsigned char c[3]) {
+    return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+}
+
+bool near(const unsigned char a[3], const unsigned char b[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(int(a[i]) - int(b[i])) > kTolerance) return false;
+    return true;
+}
+
+// The main menu as the player sees it: a screenshot the size of the window, the day
+// background beside every button and the buttons' orange inside them, where the scene
+// tree says the buttons are.
+void expectMainMenuOnScreen(GameProcess& game, const std::string& what) {
+    SCOPED_TRACE(what);
+    auto size = game.send("size");
+    ASSERT_TRUE(size && (*size)["ok"] == true) << game.stderrText();
+    const double W = (*size)["design"][0], H = (*size)["design"][1];
+    const int w = (*size)["window"][0], h = (*size)["window"][1];
+
+    auto tree = game.send("tree");
+    ASSERT_TRUE(tree && (*tree)["ok"] == true);
+    std::vector<Button> buttons = menuButtons((*tree)["tree"]);
+    ASSERT_EQ(buttons.size(), 5u) << "the main menu's buttons are in the scene";
+
+    const std::string file = game.dataDir() + "/menu.png";
+    auto shot = game.send("shot " + file);
+    ASSERT_TRUE(shot && (*shot)["ok"] == true) << (shot ? shot->dump() : "no answer");
+    Picture picture;
+    ASSERT_TRUE(picture.load(file));
+    EXPECT_EQ(picture.width, w);
+    EXPECT_EQ(picture.height, h);
+
+    // Show-all: one scale, the design rectangle centred, y turned downwards.
+    const double k = std::min(w / W, h / H);
+    const double ox = (w - W * k) / 2, oy = (h - H * k) / 2;
+    auto expectColour = [&](double x, double y, const unsigned char want[3], const std::string& where) {
+        unsigned char got[3];
+        const int px = int(std::lround(ox + x * k)), py = int(std::lround(oy + (H - y) * k));
+        ASSERT_TRUE(picture.at(px, py, got)) << where << " lies outside the picture";
+        EXPECT_TRUE(near(got, want)) << where << " at pixel " << px << "," << py << " is " << rgbText(got)
+                                     << ", expected " << rgbText(want);
+    };
+    for (const Button& b : buttons) {
+        const double mid = b.y + b.h / 2;
+        expectColour(b.x - 60, mid, kDay, "left of " + b.text);
+        expectColour(b.x + b.w + 60, mid, kDay, "right of " + b.text);
+        expectColour(b.x + 40, mid, kButton, "inside " + b.text + " (left)");
+        expectColour(b.x + b.w - 40, mid, kButton, "inside " + b.text + " (right)");
+    }
+}
+
+double timeOf(const std::optional<json>& answer) {
+    return answer && answer->contains("time") ? (*answer)["time"].get<double>() : -1.0;
+}
+
+// --- no display at all ----------------------------------------------------------------------
+
+TEST(HeadlessWithoutDisplay, ReachesTheMainMenu) {
+    GameProcess game(TINTFEUD_EXE, gameArgs({"--headless", "--control"}), {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(game.send("advance 2")) << game.stderrText();  // the logo and the cross-fade
+    expectMainMenuOnScreen(game, "headless, no DISPLAY");
+    auto bye = game.send("quit");
+    ASSERT_TRUE(bye && (*bye)["ok"] == true);
+    EXPECT_EQ(game.waitExit(10000), 0) << game.stderrText();
+}
+
+// The window build on a machine with no display says why it cannot start, and stops.
+TEST(HeadlessWithoutDisplay, WindowBuildRefusesWithAReason) {
+    GameProcess game(TINTFEUD_EXE, gameArgs({}), {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
+    ASSERT_TRUE(game.started());
+    EXPECT_EQ(game.waitExit(20000), 1);
+    EXPECT_NE(game.stderrText().find("tintfeud: "), std::string::npos) << game.stderrText();
+}
+
+// --- a window on the X display ----------------------------------------------------------------
+
+class WindowBuild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+};
+
+TEST_F(WindowBuild, DrawsTheMainMenuAndQuits) {
+    GameProcess game(TINTFEUD_EXE, gameArgs({"--control", "--report-first-frame"}));
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(game.send("advance 2")) << game.stderrText();
+    EXPECT_TRUE(game.waitForStderr("tintfeud: first frame shown at ", 5000)) << game.stderrText();
+    auto size = game.send("size");
+    ASSERT_TRUE(size);
+    EXPECT_EQ((*size)["window"], json({450, 800})) << "the default window fits a 1280 x 1024 screen";
+    expectMainMenuOnScreen(game, "window");
+    auto bye = game.send("quit");
+    ASSERT_TRUE(bye && (*bye)["ok"] == true);
+    EXPECT_EQ(game.waitExit(10000), 0) << game.stderrText();
+}
+
+struct Leaving {
+    const char* name;
+    std::function<void(XDisplay&, unsigned long window, pid_t pid)> act;
+};
+
+class WindowBuildLeaves : public WindowBuild, public ::testing::WithParamInterface<Leaving> {};
+
+// The real-time loop, idle on the main menu, ends at once with status 0.
+TEST_P(WindowBuildLeaves, WithStatusZero) {
+    auto display = XDisplay::open();
+    ASSERT_TRUE(display) << "cannot connect to $DISPLAY";
+    GameProcess game(TINTFEUD_EXE, gameArgs({"--report-first-frame"}));
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(game.waitForStderr("tintfeud: first frame shown at ", 20000)) << game.stderrText();
+    const unsigned long window = display->findWindowOf(game.pid(), 10000);
+    ASSERT_NE(window, 0u) << "the game's window is on the display";
+    ASSERT_FALSE(game.waitExit(2500)) << "the idle menu keeps running";
+    GetParam().act(*display, window, game.pid());
+    EXPECT_EQ(game.waitExit(10000), 0) << game.stderrText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WindowBuildLeaves,
+    ::testing::Values(Leaving{"CloseButton", [](XDisplay& d, unsigned long w, pid_t) { d.askToClose(w); }},
+                      Leaving{"Terminate", [](XDisplay&, unsigned long, pid_t pid) { kill(pid, SIGTERM); }},
+                      Leaving{"Interrupt", [](XDisplay&, unsigned long, pid_t pid) { kill(pid, SIGINT); }}),
+    [](const ::testing::TestParamInfo<Leaving>& info) { return std::string(info.param.name); });
+
+// Minimised, the game is in the background: its clock stands still until the window is
+// back, and then it draws the menu again.
+TEST_F(WindowBuild, MinimisingSendsTheGameToTheBackground) {
+    auto display = XDisplay::open();
+    ASSERT_TRUE(display) << "cannot connect to $DISPLAY";
+    GameProcess game(TINTFEUD_EXE, gameArgs({"--control"}));
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(game.send("advance 2")) << game.stderrText();
+    const unsigned long window = display->findWindowOf(game.pid(), 10000);
+    ASSERT_NE(window, 0u);
+    double before = timeOf(game.send("advance 0.5"));
+    ASSERT_GT(before, 2.0);
+
+    display->minimise(window);
+    // The window events arrive with the frames; wait until a frame finds the game paused.
+    double now = before, last = -1.0;
+    for (int i = 0; i < 100 && now != last; ++i) {
+        last = now;
+        now = timeOf(game.send("advance 0.1"));
+    }
+    ASSERT_EQ(now, last) << "the clock stopped while minimised";
+    EXPECT_EQ(timeOf(game.send("advance 1")), now) << "a second later it still stands";
+
+    display->restore(window);
+    double resumed = now;
+    for (int i = 0; i < 100 && resumed == now; ++i) resumed = timeOf(game.send("advance 0.1"));
+    EXPECT_GT(resumed, now) << "the clock runs again once the window is back";
+    expectMainMenuOnScreen(game, "after restoring the window");
+    auto bye = game.send("quit");
+    ASSERT_TRUE(bye);
+    EXPECT_EQ(game.waitExit(10000), 0);
+}
+
+}  // namespace
