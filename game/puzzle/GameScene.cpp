@@ -136,8 +136,6 @@ Node* GameScene::LoadPlayerMenu(int side) {
     menu->setPosition(0, 0);
     panel->addChild(menu, 0, side);
 
-    const int topLeft = cells[0][0];
-    const int bottomRight = cells[height - 1][width - 1];
     for (int i = 0; i < flood::kColourCount; ++i) {
         MenuItemLabel* button = CreateButton(kCellPicture, nullptr, kFont, Color3B::WHITE, this,
                                              &GameScene::menuCallbackSelectColor);
@@ -151,15 +149,13 @@ Node* GameScene::LoadPlayerMenu(int side) {
         }
         // The cross must stay white on every colour.
         picture->setCascadeColorEnabled(false);
+        const bool taken = IsTaken(i);
         if (Sprite* cross = AddIcon(picture, "btn_x.png", kTagCross)) {
             cross->setScale(0.8f);
             cross->setColor(Color3B::WHITE);
-            const bool taken = i == topLeft || (twoPlayers && i == bottomRight);
             cross->setVisible(taken);
-            button->setEnabled(!taken);
-        } else {
-            button->setEnabled(!(i == topLeft || (twoPlayers && i == bottomRight)));
         }
+        button->setEnabled(!taken);
         button->setScale(kButtonScale);
         button->setPosition(-250.f + 100.f * i, 0);
         menu->addChild(button, 0, i);
@@ -179,19 +175,17 @@ void GameScene::CheckColor(int x, int y, int colour) {
     flood::CheckColor(cells, visited, width, height, x, y, colour, count);
 }
 
-void GameScene::CalcColor() {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) visited[y][x] = 0;
+int GameScene::CountTerritory(int x, int y) {
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) visited[row][column] = 0;
     count = 0;
-    CheckColor(0, 0, cells[0][0]);
-    score0 = count;
-    if (twoPlayers) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) visited[y][x] = 0;
-        count = 0;
-        CheckColor(width - 1, height - 1, cells[height - 1][width - 1]);
-        score1 = count;
-    }
+    CheckColor(x, y, cells[y][x]);
+    return count;
+}
+
+void GameScene::CalcColor() {
+    score0 = CountTerritory(0, 0);
+    if (twoPlayers) score1 = CountTerritory(width - 1, height - 1);
 }
 
 void GameScene::TintCell(void* self, int x, int y, int colour) {
@@ -204,18 +198,21 @@ void GameScene::UpdateColor(int x, int y, int newColour, int oldColour) {
     flood::UpdateColor(cells, width, height, x, y, newColour, oldColour, &GameScene::TintCell, this);
 }
 
+// A side may not pick its own corner's colour, nor, with two players, the other corner's.
+bool GameScene::IsTaken(int colour) const {
+    return colour == cells[0][0] || (twoPlayers && colour == cells[height - 1][width - 1]);
+}
+
 // Crosses out (and disables) the colours a side may not pick.
 void GameScene::RefreshPanel(int side) {
     Node* panel = getChildByTag(side);
     if (!panel) return;
     auto* menu = dynamic_cast<Menu*>(panel->getChildByTag(side));
     if (!menu) return;
-    const int topLeft = cells[0][0];
-    const int bottomRight = cells[height - 1][width - 1];
     for (int i = 0; i < flood::kColourCount; ++i) {
         auto* button = dynamic_cast<MenuItemLabel*>(menu->getChildByTag(i));
         if (!button) continue;
-        const bool taken = i == topLeft || (twoPlayers && i == bottomRight);
+        const bool taken = IsTaken(i);
         if (Node* picture = button->getLabel()) {
             if (Node* cross = picture->getChildByTag(kTagCross)) {
                 cross->setVisible(taken);

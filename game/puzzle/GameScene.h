@@ -56,6 +56,9 @@ protected:
     GameScene();
 
 private:
+    bool IsTaken(int colour) const;
+    // Clears the marks and counts the territory of (x, y) into count.
+    int CountTerritory(int x, int y);
     void RefreshPanel(int side);
     static void TintCell(void* self, int x, int y, int colour);
 };

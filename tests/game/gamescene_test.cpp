@@ -427,31 +427,29 @@ TEST_F(GameSceneTest, TwoPlayerTurnsScoresAndCrosses) {
     EXPECT_FALSE(s->finished);
 }
 
-TEST_F(GameSceneTest, EqualScoresAtTheEndGoToSideOne) {
-    RefPtr<GameScene> s = Make(-4, true, 8, 8);
-    SetBoard(s, {"00021111", "00021111", "00021111", "00021111", "00021111", "00021111", "00021111",
-                 "00021111"});
-    s->currentSide = 1;
-    s->SwapPlayer();
-    Press(s, 1, 2);
-    EXPECT_EQ(s->score0, 32);
-    EXPECT_EQ(s->score1, 32);
-    EXPECT_TRUE(s->finished);
-    EXPECT_TRUE(s->won);
-    EXPECT_EQ(s->winner, 1);
-}
-
-TEST_F(GameSceneTest, LargerTerritoryWinsTwoPlayerGame) {
-    RefPtr<GameScene> s = Make(-4, true, 8, 8);
-    SetBoard(s, {"00022111", "00021111", "00021111", "00021111", "00021111", "00021111", "00021111",
-                 "00021111"});
-    s->currentSide = 1;
-    s->SwapPlayer();
-    Press(s, 1, 2);
-    EXPECT_EQ(s->score0, 33);
-    EXPECT_EQ(s->score1, 31);
-    EXPECT_TRUE(s->finished);
-    EXPECT_EQ(s->winner, 0);
+// Side 0 floods the 2-column after which the territories cover the board; equal scores
+// count as a win for side 1.
+TEST_F(GameSceneTest, TwoPlayerGameEndsWithTheLargerTerritory) {
+    struct Case {
+        const char* firstRow;
+        int score0, score1, winner;
+    };
+    const Case cases[] = {{"00021111", 32, 32, 1}, {"00022111", 33, 31, 0}, {"00011111", 31, 33, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstRow);
+        RefPtr<GameScene> s = Make(-4, true, 8, 8);
+        std::vector<std::string> rows(8, "00021111");
+        rows[0] = c.firstRow;
+        SetBoard(s, rows);
+        s->currentSide = 1;
+        s->SwapPlayer();
+        Press(s, 1, 2);
+        EXPECT_EQ(s->score0, c.score0);
+        EXPECT_EQ(s->score1, c.score1);
+        EXPECT_TRUE(s->finished);
+        EXPECT_TRUE(s->won);
+        EXPECT_EQ(s->winner, c.winner);
+    }
 }
 
 TEST_F(GameSceneTest, TwoPlayerGameGoesOnWhileTerritoriesLeaveCellsFree) {
