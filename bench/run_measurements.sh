@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# Measures the desktop game as a player runs it, beside the Google Benchmark programs:
+#   - every bench/*_bench executable (console table and JSON);
+#   - time from process start to the first frame shown (window build on a virtual X display,
+#     and headless to its first screenshot);
+#   - CPU use of the window build idling on the main menu (% of one core);
+#   - peak memory (VmHWM, the peak resident set) of the headless game walking to the main
+#     menu, of the headless game playing a 20 x 20 board, and of the idle window build.
+# Usage: bench/run_measurements.sh [BUILD_DIR] [OUT_DIR]
+#   BUILD_DIR defaults to build-bench (configured here as a Release build), OUT_DIR to
+#   BUILD_DIR/measurements. Environment: RUNS (first-frame runs, 5), IDLE_SECONDS (20),
+#   REPETITIONS (of each benchmark, 5; the table shows mean, median, spread), SKIP_BENCH=1
+#   to leave out the Google Benchmark programs.
+# The window measurements need Xvfb (Debian package xvfb); without it they are left out.
+set -euo pipefail
+export LC_ALL=C  # a decimal point in $EPOCHREALTIME and awk
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${1:-build-bench}
+OUT=${2:-$BUILD/measurements}
+RUNS=${RUNS:-5}
+IDLE_SECONDS=${IDLE_SECONDS:-20}
+REPETITIONS=${REPETITIONS:-5}
+case "$RUNS$IDLE_SECONDS$REPETITIONS" in *[!0-9]*) echo "RUNS, IDLE_SECONDS and REPETITIONS are whole numbers" >&2; exit 2 ;; esac
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+benches=()
+for src in bench/*_bench.cpp; do benches+=("$(basename "$src" .cpp)"); done
+cmake --build "$BUILD" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target tintfeud "${benches[@]}"
+EXE=$ROOT/$BUILD/tintfeud
+mkdir -p "$OUT"
+OUT=$(cd "$OUT" && pwd)
+WORK=$(mktemp -d)
+export TINTFEUD_RESOURCES=${TINTFEUD_RESOURCES:-$ROOT/resources}
+CLK_TCK=$(getconf CLK_TCK)
+
+XVFB_PID=""
+GAME_PID=""
+cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+SUMMARY=$OUT/summary.md
+: >"$SUMMARY"
+say() { printf '%s\n' "$*" | tee -a "$SUMMARY"; }
+
+# CPU seconds (user + system) of a process, in clock ticks: fields 14 and 15 of its stat line,
+# counted after the command name, which may itself hold spaces.
+cpu_ticks() {
+  local stat rest
+  stat=$(cat "/proc/$1/stat")
+  rest=${stat##*) }
+  set -- $rest
+  echo $(( ${12} + ${13} ))
+}
+peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
+median() { sort -n | awk '{v[NR] = $1} END {if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
+# Milliseconds between two epoch times.
+ms_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f", (b - a) * 1000}'; }
+# Waits until a file holds a line matching a pattern; prints the line.
+wait_for_line() {
+  local file=$1 pattern=$2 tries=$(( $3 * 20 ))
+  for (( i = 0; i < tries; i++ )); do
+    if grep -m1 -- "$pattern" "$file" 2>/dev/null; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+first_frame_epoch() { sed -n 's/.*first frame shown at \([0-9.]*\) s since the epoch.*/\1/p' | head -1; }
+
+say "# Tintfeud measurements"
+say ""
+say "- date: $(date -u +%Y-%m-%dT%H:%MZ), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+say "- machine: $(nproc) cores, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1), $(free -g | awk '/^Mem:/ {print $2}') GiB memory, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+say "- system: $(uname -sr), SDL $(pkg-config --modversion sdl2 2>/dev/null || echo '?'), $(c++ --version | head -1)"
+say "- build: Release ($BUILD)"
+say ""
+
+# --- Google Benchmark ------------------------------------------------------------------------
+if [ "${SKIP_BENCH:-0}" != 1 ]; then
+  say "## Google Benchmark"
+  for b in "${benches[@]}"; do
+    say ""
+    say "### $b"
+    say '```'
+    "$BUILD/bench/$b" --benchmark_repetitions="$REPETITIONS" --benchmark_display_aggregates_only=true \
+      --benchmark_out="$OUT/$b.json" --benchmark_out_format=json 2>&1 \
+      | grep -v -e '^Running ' -e '^Run on' -e '^CPU Caches' -e '^  L[123] ' -e '^Load Average' -e 'built as DEBUG' \
+      | tee -a "$SUMMARY"
+    say '```'
+  done
+  say ""
+fi
+
+# --- headless --------------------------------------------------------------------------------
+say "## Headless game"
+# Plays through the automation protocol and reports the peak memory before it quits.
+# Modes: menu (logo, cross-fade, main menu, a screenshot) and board (a 20 x 20 board played
+# to the end by always taking the colour that grows the territory most).
+drive() {
+  node --input-type=module -e '
+import { spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { createInterface } from "node:readline";
+const [exe, mode, dataDir, shotFile] = process.argv.slice(1);
+const args = ["--headless", "--control", "--data-dir", dataDir, "--seed", "5", "--lang", "en"];
+if (mode === "board") args.push("--play-stage", "4", "--board", "20x20");
+const proc = spawn(exe, args, { stdio: ["pipe", "pipe", "ignore"] });
+const waiting = [];
+createInterface({ input: proc.stdout }).on("line", (l) => waiting.shift()?.(JSON.parse(l)));
+const exited = new Promise((r) => proc.on("exit", r));
+const send = (line) => new Promise((resolve, reject) => {
+  waiting.push((j) => (j.ok ? resolve(j) : reject(new Error(line + ": " + JSON.stringify(j)))));
+  proc.stdin.write(line + "\n");
+});
+const nodes = function* (n) { yield n; for (const c of n.children ?? []) yield* nodes(c); };
+await send("advance 2");
+let moves = 0, solved = false;
+if (mode === "board") {
+  for (; moves < 200 && !solved; moves++) {
+    const tree = (await send("tree")).tree;
+    const layer = [...nodes(tree)].find((n) => n.tag === 9999);
+    const cellsNode = layer.children.find((c) => c.tag === 4);
+    const menu = layer.children.find((c) => c.tag === 1).children.find((c) => c.kind === "Menu");
+    const buttons = menu.children.filter((b) => b.tag >= 0 && b.tag < 6);
+    const colourOf = new Map(buttons.map((b) => [b.children[0].color.join(","), b.tag]));
+    const cells = [];
+    for (const s of cellsNode.children) cells[s.tag] = colourOf.get(s.color.join(","));
+    const w = 20, h = 20;
+    // The region of one colour around cell s.
+    const region = (cs, s) => {
+      const seen = new Set([s]), stack = [s];
+      while (stack.length) {
+        const i = stack.pop(), x = i % w, y = Math.floor(i / w);
+        for (const [nx, ny] of [[x + 1, y], [x - 1, y], [x, y + 1], [x, y - 1]]) {
+          const j = ny * w + nx;
+          if (nx >= 0 && ny >= 0 && nx < w && ny < h && !seen.has(j) && cs[j] === cs[s]) { seen.add(j); stack.push(j); }
+        }
+      }
+      return seen;
+    };
+    const grow = (c) => {  // the territory after painting it with c
+      const painted = cells.slice();
+      for (const i of region(cells, 0)) painted[i] = c;
+      return region(painted, 0).size;
+    };
+    if (cells.every((c) => c === cells[0])) { solved = true; break; }
+    let best = null;
+    for (const b of buttons) if (b.enabled && (best === null || grow(b.tag) > grow(best.tag))) best = b;
+    await send(`tap ${best.box[0] + best.box[2] / 2} ${best.box[1] + best.box[3] / 2}`);
+    await send("advance 0.3");
+  }
+  await send("advance 2");
+}
+await send("shot " + shotFile);
+const status = readFileSync(`/proc/${proc.pid}/status`, "utf8");
+const peak = Number(/VmHWM:\s+(\d+)/.exec(status)[1]);
+proc.stdin.write("quit\n");
+const code = await exited;
+console.log(JSON.stringify({ peakKb: peak, moves, solved, exitCode: code }));
+' "$@"
+}
+
+if command -v node >/dev/null 2>&1; then
+  menu=$(drive "$EXE" menu "$WORK/menu-data" "$OUT/headless-menu.png")
+  board=$(drive "$EXE" board "$WORK/board-data" "$OUT/headless-board.png")
+  jget() { node -e 'console.log(JSON.parse(process.argv[1])[process.argv[2]])' "$1" "$2"; }
+  say ""
+  say "| run | peak memory (VmHWM) | notes |"
+  say "|---|---|---|"
+  say "| headless, logo to main menu + screenshot | $(( $(jget "$menu" peakKb) / 1024 )) MiB ($(jget "$menu" peakKb) kB) | exit $(jget "$menu" exitCode) |"
+  say "| headless, 20 x 20 board played to the end | $(( $(jget "$board" peakKb) / 1024 )) MiB ($(jget "$board" peakKb) kB) | $(jget "$board" moves) moves, solved: $(jget "$board" solved), exit $(jget "$board" exitCode) |"
+else
+  say ""
+  say "(node not found: the headless walks are left out)"
+fi
+
+# Headless start to the first frame: the first screenshot is the first frame drawn.
+say ""
+ff=()
+for (( r = 0; r < RUNS; r++ )); do
+  t0=$EPOCHREALTIME
+  printf 'shot %s\nquit\n' "$WORK/first.png" | "$EXE" --headless --control --report-first-frame \
+    --data-dir "$WORK/hff-$r" >/dev/null 2>"$WORK/hff-$r.err"
+  t1=$(first_frame_epoch <"$WORK/hff-$r.err")
+  [ -n "$t1" ] && ff+=("$(ms_between "$t0" "$t1")")
+done
+say "- headless, process start to the first frame drawn (a screenshot as the first command), $RUNS runs: median $(printf '%s\n' "${ff[@]}" | median) ms (runs: ${ff[*]} ms)"
+
+# --- window ------------------------------------------------------------------------------------
+say ""
+say "## Window build on a virtual X display (Xvfb 1280 x 1024 x 24)"
+if ! command -v Xvfb >/dev/null 2>&1; then
+  say ""
+  say "(Xvfb not found: the window measurements are left out)"
+  exit 0
+fi
+# -displayfd: the server picks a free display and writes its number once it accepts clients.
+exec {displayfd}>"$WORK/display"
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+exec {displayfd}>&-
+wait_for_line "$WORK/display" '[0-9]' 10 >/dev/null || { echo "Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -1 "$WORK/display")
+renderer="unknown"
+
+ff=()
+after_main=()
+for (( r = 0; r < RUNS; r++ )); do
+  t0=$EPOCHREALTIME
+  "$EXE" --report-first-frame --data-dir "$WORK/wff-$r" </dev/null >/dev/null 2>"$WORK/wff-$r.err" &
+  GAME_PID=$!
+  if line=$(wait_for_line "$WORK/wff-$r.err" 'first frame shown' 20); then
+    t1=$(first_frame_epoch <<<"$line")
+    ff+=("$(ms_between "$t0" "$t1")")
+    after_main+=("$(sed -n 's/.*, \([0-9.]*\) ms after main.*/\1/p' <<<"$line")")
+  fi
+  if [ "$r" = 0 ]; then
+    # Which of SDL's renderers drew: the GL driver mapped into the process says.
+    if grep -q -e swrast_dri -e llvmpipe -e libgallium "/proc/$GAME_PID/maps" 2>/dev/null; then
+      renderer="OpenGL on Mesa's software rasteriser (no GPU)"
+    elif grep -q -e '_dri\.so' -e 'libGLX_' "/proc/$GAME_PID/maps" 2>/dev/null; then
+      renderer="OpenGL"
+    else
+      renderer="SDL software renderer"
+    fi
+  fi
+  kill -TERM "$GAME_PID"
+  wait "$GAME_PID" || true
+  GAME_PID=""
+done
+say ""
+say "- renderer: $renderer"
+say "- process start to the first frame shown, $RUNS runs, each with a fresh data folder: median $(printf '%s\n' "${ff[@]}" | median) ms (runs: ${ff[*]} ms; of which after main: ${after_main[*]} ms)"
+
+# Idle CPU: the real-time loop on the main menu, after the logo and the cross-fade.
+# Arguments: a label, then environment settings for the game (none: SDL's own choice).
+idle_window() {
+  local label=$1
+  shift
+  env "$@" "$EXE" --report-first-frame --data-dir "$WORK/idle-$label" </dev/null >/dev/null 2>"$WORK/idle-$label.err" &
+  GAME_PID=$!
+  wait_for_line "$WORK/idle-$label.err" 'first frame shown' 20 >/dev/null || { echo "the window build did not start" >&2; exit 1; }
+  sleep 5
+  local g0 g1 x0 x1 w0 w1 peak split status=0
+  g0=$(cpu_ticks "$GAME_PID"); x0=$(cpu_ticks "$XVFB_PID"); w0=$EPOCHREALTIME
+  sleep "$IDLE_SECONDS"
+  g1=$(cpu_ticks "$GAME_PID"); x1=$(cpu_ticks "$XVFB_PID"); w1=$EPOCHREALTIME
+  peak=$(peak_kb "$GAME_PID")
+  split=$(awk '/^RssAnon:/ {a = $2} /^RssFile:/ {f = $2} END {printf "%d / %d MiB", a / 1024, f / 1024}' "/proc/$GAME_PID/status")
+  kill -TERM "$GAME_PID"
+  wait "$GAME_PID" || status=$?
+  GAME_PID=""
+  pct() { awk -v t="$1" -v hz="$CLK_TCK" -v a="$w0" -v b="$w1" 'BEGIN {printf "%.2f", t / hz / (b - a) * 100}'; }
+  say "| $label | $(pct $(( g1 - g0 )))% ($(( g1 - g0 )) ticks) | $(pct $(( x1 - x0 )))% | $(( peak / 1024 )) MiB ($peak kB) | $split | $status |"
+}
+say ""
+say "Idle on the main menu: CPU over $IDLE_SECONDS s, measured from 5 s after the first frame (one tick = 1/$CLK_TCK s of CPU); peak memory (VmHWM) at the end; exit status after SIGTERM."
+say ""
+say "| renderer | game CPU, % of one core | X server CPU | game peak memory | resident at the end: own / file-backed (shared libraries) | exit |"
+say "|---|---|---|---|---|---|"
+idle_window "$renderer"
+idle_window "SDL software renderer (SDL_RENDER_DRIVER=software)" SDL_RENDER_DRIVER=software
+echo
+echo "written: $SUMMARY (and the benchmark JSON files beside it)"
