@@ -29,43 +29,88 @@ struct Batch {
     }
 };
 
+// Window pixels are whole: an edge in window space goes to the nearest pixel boundary, the
+// same way for every quad and clip, so two quads that share an edge in design space share it
+// on screen too (no gap row, no doubled row) whatever the window's scale.
+float snapEdge(float v) { return std::floor(v + 0.5f); }
+
+// Snaps the two edges of one axis; a quad thinner than a pixel that would vanish keeps the
+// one pixel its centre falls in (thin rules and rims stay visible at small scales).
+void snapSpan(float a, float b, float& lo, float& hi) {
+    if (a > b) std::swap(a, b);
+    lo = snapEdge(a);
+    hi = snapEdge(b);
+    if (lo == hi && b > a) {
+        lo = std::floor((a + b) * 0.5f);
+        hi = lo + 1.f;
+    }
+}
+
 SDL_Rect pixelClip(const View& view, const Rect& world) {
     // World (design, y up) → window pixels (y down), limited to the design rectangle.
     Vec2 a = view.convertDesignToPixel(Vec2(world.getMinX(), world.getMaxY()));
     Vec2 b = view.convertDesignToPixel(Vec2(world.getMaxX(), world.getMinY()));
     const Rect vp = view.getViewportRect();
-    float x0 = std::max(a.x, vp.getMinX()), y0 = std::max(a.y, vp.getMinY());
-    float x1 = std::min(b.x, vp.getMaxX()), y1 = std::min(b.y, vp.getMaxY());
+    float x0 = snapEdge(std::max(a.x, vp.getMinX())), y0 = snapEdge(std::max(a.y, vp.getMinY()));
+    float x1 = snapEdge(std::min(b.x, vp.getMaxX())), y1 = snapEdge(std::min(b.y, vp.getMaxY()));
     SDL_Rect r;
-    r.x = static_cast<int>(std::floor(x0));
-    r.y = static_cast<int>(std::floor(y0));
-    r.w = std::max(0, static_cast<int>(std::ceil(x1)) - r.x);
-    r.h = std::max(0, static_cast<int>(std::ceil(y1)) - r.y);
+    r.x = static_cast<int>(x0);
+    r.y = static_cast<int>(y0);
+    r.w = std::max(0, static_cast<int>(x1) - r.x);
+    r.h = std::max(0, static_cast<int>(y1) - r.y);
     return r;
 }
 
 SDL_Rect viewportClip(const View& view) {
     const Rect vp = view.getViewportRect();
     SDL_Rect r;
-    r.x = static_cast<int>(std::lround(vp.getMinX()));
-    r.y = static_cast<int>(std::lround(vp.getMinY()));
-    r.w = static_cast<int>(std::lround(vp.size.width));
-    r.h = static_cast<int>(std::lround(vp.size.height));
+    r.x = static_cast<int>(snapEdge(vp.getMinX()));
+    r.y = static_cast<int>(snapEdge(vp.getMinY()));
+    r.w = static_cast<int>(snapEdge(vp.getMaxX())) - r.x;
+    r.h = static_cast<int>(snapEdge(vp.getMaxY())) - r.y;
     return r;
 }
 
-// Software renderers blit upright rectangles much faster than they fill triangles; the
-// result is the same picture.
+// A quad in window pixels. Upright quads (sides along the axes, the usual case) have their
+// corners on whole pixels; others keep exact positions for the triangle rasteriser.
+struct PixelQuad {
+    SDL_FPoint corner[4];
+    bool upright = false;
+    SDL_FRect rect{0.f, 0.f, 0.f, 0.f};  // upright only: the snapped rectangle
+};
+
 template <class ToPixel>
-bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, SDL_Texture* tex, ToPixel toPixel) {
-    const Vec2* p = c.position;
-    const bool upright = p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x && p[1].x == p[2].x;
-    if (!upright) return false;
+PixelQuad toPixelQuad(const DrawCommand& c, ToPixel toPixel) {
+    PixelQuad q;
+    for (int i = 0; i < 4; ++i) q.corner[i] = toPixel(c.position[i]);
+    const SDL_FPoint* p = q.corner;
+    // Corners 0-1 and 2-3 are the quad's bottom and top sides, 0-3 and 1-2 its left and right.
+    const bool sidesHorizontal = p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x && p[1].x == p[2].x;
+    const bool sidesVertical = p[0].x == p[1].x && p[2].x == p[3].x && p[0].y == p[3].y && p[1].y == p[2].y;
+    if (!sidesHorizontal && !sidesVertical) return q;
+    q.upright = true;
+    float x0, x1, y0, y1;
+    snapSpan(p[0].x, p[2].x, x0, x1);
+    snapSpan(p[0].y, p[2].y, y0, y1);
+    q.rect = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+    // Each corner moves to the snapped edge on its own side, so flips and quarter turns stay.
+    const float midX = (p[0].x + p[2].x) * 0.5f, midY = (p[0].y + p[2].y) * 0.5f;
+    for (auto& v : q.corner) {
+        v.x = v.x < midX ? x0 : v.x > midX ? x1 : v.x;
+        v.y = v.y < midY ? y0 : v.y > midY ? y1 : v.y;
+    }
+    return q;
+}
+
+// Software renderers blit upright rectangles much faster than they fill triangles; the
+// result is the same picture. Only for quads without a quarter turn.
+bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, const PixelQuad& q, SDL_Texture* tex) {
+    if (!q.upright) return false;
+    const SDL_FPoint* p = q.corner;
+    if (!(p[0].y == p[1].y && p[0].x == p[3].x)) return false;  // turned by a quarter: triangles
     for (int i = 1; i < 4; ++i)
         if (c.color[i] != c.color[0]) return false;
-    const SDL_FPoint a = toPixel(p[3]);  // top-left corner of the quad's own rectangle
-    const SDL_FPoint b = toPixel(p[1]);
-    SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    const SDL_FRect& dst = q.rect;
     if (dst.w <= 0.f || dst.h <= 0.f) return true;
     batch.flush();
     const Color4B& col = c.color[0];
@@ -78,14 +123,19 @@ bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, SDL_
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     const Vec2& t0 = c.texCoord[3];
     const Vec2& t2 = c.texCoord[1];
-    const float u0 = std::min(t0.x, t2.x), u1 = std::max(t0.x, t2.x);
-    const float v0 = std::min(t0.y, t2.y), v1 = std::max(t0.y, t2.y);
-    SDL_Rect src{static_cast<int>(std::lround(u0 * tw)), static_cast<int>(std::lround(v0 * th)),
-                 static_cast<int>(std::lround((u1 - u0) * tw)), static_cast<int>(std::lround((v1 - v0) * th))};
+    // Source edges round on their own too, so neighbouring pieces of a picture neither
+    // overlap nor skip a texel.
+    const int sx0 = static_cast<int>(snapEdge(std::min(t0.x, t2.x) * float(tw)));
+    const int sx1 = static_cast<int>(snapEdge(std::max(t0.x, t2.x) * float(tw)));
+    const int sy0 = static_cast<int>(snapEdge(std::min(t0.y, t2.y) * float(th)));
+    const int sy1 = static_cast<int>(snapEdge(std::max(t0.y, t2.y) * float(th)));
+    SDL_Rect src{std::clamp(sx0, 0, tw), std::clamp(sy0, 0, th), 0, 0};
+    src.w = std::clamp(sx1, 0, tw) - src.x;
+    src.h = std::clamp(sy1, 0, th) - src.y;
     if (src.w <= 0 || src.h <= 0) return true;
     int flip = SDL_FLIP_NONE;
-    if ((b.x < a.x) != (t2.x < t0.x)) flip |= SDL_FLIP_HORIZONTAL;
-    if ((b.y < a.y) != (t2.y < t0.y)) flip |= SDL_FLIP_VERTICAL;
+    if ((p[1].x < p[3].x) != (t2.x < t0.x)) flip |= SDL_FLIP_HORIZONTAL;
+    if ((p[1].y < p[3].y) != (t2.y < t0.y)) flip |= SDL_FLIP_VERTICAL;
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
     SDL_RenderCopyExF(sdl, tex, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
@@ -141,7 +191,8 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, boo
                     tex = static_cast<SDL_Texture*>(c.texture->nativeTextureFor(sdl));
                     if (!tex) break;
                 }
-                if (preferBlits && blitAxisAligned(sdl, batch, c, tex, toPixel)) break;
+                const PixelQuad q = toPixelQuad(c, toPixel);
+                if (preferBlits && blitAxisAligned(sdl, batch, c, q, tex)) break;
                 if (tex != batch.texture) {
                     batch.flush();
                     batch.texture = tex;
@@ -149,7 +200,7 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, boo
                 const int first = static_cast<int>(batch.vertices.size());
                 for (int i = 0; i < 4; ++i) {
                     SDL_Vertex v;
-                    v.position = toPixel(c.position[i]);
+                    v.position = q.corner[i];
                     v.color = SDL_Color{c.color[i].r, c.color[i].g, c.color[i].b, c.color[i].a};
                     v.tex_coord = SDL_FPoint{c.texCoord[i].x, c.texCoord[i].y};
                     batch.vertices.push_back(v);
@@ -228,6 +279,11 @@ WindowView* WindowView::create(const std::string& title, int width, int height, 
         delete v;
         return nullptr;
     }
+    // SDL_RENDER_DRIVER=software (or a system without acceleration) can hand out the software
+    // renderer for the accelerated request: it gets blits too, as the headless target does,
+    // because its triangle filler places edges differently from its blitter.
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(v->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) v->software_ = true;
     v->refreshFrameSize();
     v->autorelease();
     return v;

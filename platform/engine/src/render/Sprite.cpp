@@ -181,6 +181,7 @@ void Scale9Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
     const Rect fr = frame_->getRect();
     const Rect cap = getCapInsets();
     const Size size = getContentSize();
+    if (!(size.width > 0.f && size.height > 0.f)) return;
     // Source columns and rows in frame pixels (rows from the top of the picture).
     const float srcW[3] = {cap.getMinX(), cap.size.width, fr.size.width - cap.getMaxX()};
     const float srcH[3] = {cap.getMinY(), cap.size.height, fr.size.height - cap.getMaxY()};
@@ -196,24 +197,38 @@ void Scale9Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
         top *= k;
         bottom *= k;
     }
-    const float dstW[3] = {left, std::max(0.f, size.width - left - right), right};
-    const float dstH[3] = {top, std::max(0.f, size.height - top - bottom), bottom};
+    // Edges of the grid, shared by the pieces on either side: each inner edge is computed once,
+    // so neighbouring pieces meet at exactly the same world point and land on the same pixel.
+    const float xs[4] = {0.f, left, std::clamp(size.width - right, left, size.width), size.width};
+    const float ys[4] = {size.height, size.height - top, std::clamp(bottom, 0.f, size.height - top),
+                         0.f};  // from the top down
+    const float us[4] = {fr.getMinX(), fr.getMinX() + srcW[0], fr.getMinX() + srcW[0] + srcW[1], fr.getMaxX()};
+    const float vs[4] = {fr.getMinY(), fr.getMinY() + srcH[0], fr.getMinY() + srcH[0] + srcH[1], fr.getMaxY()};
+    Vec2 world[4][4];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) world[j][i] = transform.apply(Vec2(xs[i], ys[j]));
+    Texture2D* texture = frame_->getTexture();
+    const float tw = float(texture->getPixelsWide()), th = float(texture->getPixelsHigh());
     const Color4B color(drawColor(), drawOpacity());
-    float srcY = fr.getMinY();
-    float dstTop = size.height;
+    DrawCommand quad;
+    quad.type = DrawCommand::Type::TexturedQuad;
+    quad.texture = texture;
+    for (auto& c : quad.color) c = color;
     for (int row = 0; row < 3; ++row) {
-        float srcX = fr.getMinX();
-        float dstX = 0.f;
         for (int col = 0; col < 3; ++col) {
-            if (srcW[col] > 0.f && srcH[row] > 0.f && dstW[col] > 0.f && dstH[row] > 0.f) {
-                renderer.drawTexture(frame_->getTexture(), Rect(srcX, srcY, srcW[col], srcH[row]), transform,
-                                     Rect(dstX, dstTop - dstH[row], dstW[col], dstH[row]), color);
-            }
-            srcX += srcW[col];
-            dstX += dstW[col];
+            if (!(srcW[col] > 0.f && srcH[row] > 0.f && xs[col + 1] > xs[col] && ys[row] > ys[row + 1])) continue;
+            // Corners: bottom-left, bottom-right, top-right, top-left.
+            quad.position[0] = world[row + 1][col];
+            quad.position[1] = world[row + 1][col + 1];
+            quad.position[2] = world[row][col + 1];
+            quad.position[3] = world[row][col];
+            const float u0 = us[col] / tw, u1 = us[col + 1] / tw, v0 = vs[row] / th, v1 = vs[row + 1] / th;
+            quad.texCoord[0] = Vec2(u0, v1);
+            quad.texCoord[1] = Vec2(u1, v1);
+            quad.texCoord[2] = Vec2(u1, v0);
+            quad.texCoord[3] = Vec2(u0, v0);
+            renderer.drawQuad(quad);
         }
-        srcY += srcH[row];
-        dstTop -= dstH[row];
     }
 }
 

@@ -1,0 +1,205 @@
+// Pictures drawn at window scales that are not whole numbers: nine-patch pieces and
+// neighbouring sprites meet without a gap row or a doubled row, and edges land on whole
+// pixels (the letterbox offset included).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine_testutil.h"
+
+using namespace engine;
+using engine_test::near;
+
+namespace {
+
+struct WindowCase {
+    int width, height;
+    const char* name;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.width << " x " << c.height; }
+
+// The design is 640 x 1136; these windows give fractional scales, two with a letterbox
+// offset that is not a whole pixel either.
+const WindowCase kWindows[] = {
+    {720, 1278, "scale_1_125"},
+    {455, 808, "scale_0_711"},
+    {1000, 1600, "scale_1_408_bars_side"},
+    {853, 1516, "scale_1_333"},
+    {1080, 1917, "scale_1_6875"},
+};
+
+class SeamTest : public engine_test::Stage, public ::testing::WithParamInterface<WindowCase> {
+protected:
+    int frameWidth() const override { return GetParam().width; }
+    int frameHeight() const override { return GetParam().height; }
+
+    // Window pixel rectangle [x0, x1) x [y0, y1) (rows from the top) that a design rectangle
+    // covers once its edges go to the nearest pixel boundary.
+    struct PixelBox {
+        int x0, y0, x1, y1;
+    };
+    PixelBox pixelBox(const Rect& design) const {
+        View* v = director()->getView();
+        Vec2 tl = v->convertDesignToPixel(Vec2(design.getMinX(), design.getMaxY()));
+        Vec2 br = v->convertDesignToPixel(Vec2(design.getMaxX(), design.getMinY()));
+        auto snap = [](float f) { return int(std::floor(f + 0.5f)); };
+        return {snap(tl.x), snap(tl.y), snap(br.x), snap(br.y)};
+    }
+
+    // Every pixel of the box's inside is `expected`; the first bad row or column is reported.
+    static void expectUniform(const RefPtr<Texture2D>& picture, const PixelBox& b, const Color4B& expected,
+                              const std::string& what) {
+        for (int y = b.y0; y < b.y1; ++y) {
+            for (int x = b.x0; x < b.x1; ++x) {
+                const Color4B c = picture->getPixel(x, y);
+                if (!near(c, expected, 2)) {
+                    ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << c << ", not " << expected
+                                  << " (box x " << b.x0 << ".." << b.x1 << ", y " << b.y0 << ".." << b.y1 << ")";
+                    return;
+                }
+            }
+        }
+    }
+};
+
+TEST_P(SeamTest, TintedNinePatchHasNoSeamRowOrColumn) {
+    const Color4B background(0, 0, 255, 255);
+    scene()->addChild(LayerColor::create(background));
+    writePicture("plain.png", 24, 24, Color4B(255, 255, 255, 255));
+    struct Box {
+        Rect design;
+        uint8_t opacity;
+    };
+    // Sizes and places with fractions, so that the inner edges of the nine pieces fall
+    // between pixels; a see-through box shows a doubled row as a darker line.
+    const Box boxes[] = {
+        {Rect(100.3f, 200.7f, 300.6f, 77.3f), 255},
+        {Rect(37.9f, 420.45f, 411.1f, 95.55f), 255},
+        {Rect(250.5f, 640.25f, 120.75f, 60.6f), 180},
+        {Rect(20.2f, 801.9f, 598.7f, 250.3f), 140},
+    };
+    for (const Box& b : boxes) {
+        Scale9Sprite* box = Scale9Sprite::create("plain.png");
+        ASSERT_NE(box, nullptr);
+        box->setAnchorPoint(Vec2::ZERO);
+        box->setPosition(b.design.origin);
+        box->setPreferredSize(b.design.size);
+        box->setColor(Color3B(242, 120, 75));
+        box->setOpacity(b.opacity);
+        scene()->addChild(box);
+    }
+    auto picture = shot();
+    ASSERT_TRUE(picture);
+    for (const Box& b : boxes) {
+        const PixelBox px = pixelBox(b.design);
+        const std::string what = "box at (" + std::to_string(b.design.origin.x) + ", " +
+                                 std::to_string(b.design.origin.y) + ") opacity " + std::to_string(b.opacity);
+        const Color4B inside = picture->getPixel((px.x0 + px.x1) / 2, (px.y0 + px.y1) / 2);
+        if (b.opacity == 255) {
+            EXPECT_TRUE(near(inside, Color4B(242, 120, 75, 255))) << what << ": " << inside;
+        } else {
+            EXPECT_FALSE(near(inside, background, 20)) << what << " is not drawn";
+        }
+        expectUniform(picture, px, inside, what);
+        // The box ends on its snapped edges: the pixels just outside show the background.
+        const int midX = (px.x0 + px.x1) / 2, midY = (px.y0 + px.y1) / 2;
+        EXPECT_TRUE(near(picture->getPixel(px.x0 - 1, midY), background)) << what << ": left";
+        EXPECT_TRUE(near(picture->getPixel(px.x1, midY), background)) << what << ": right";
+        EXPECT_TRUE(near(picture->getPixel(midX, px.y0 - 1), background)) << what << ": top";
+        EXPECT_TRUE(near(picture->getPixel(midX, px.y1), background)) << what << ": bottom";
+    }
+}
+
+TEST_P(SeamTest, NeighbouringSpritesMeetWithoutAGap) {
+    // Board cells: sprites of one picture side by side, 64 design units apart, on rows that
+    // start between pixels.
+    const Color4B background(0, 0, 0, 255);
+    scene()->addChild(LayerColor::create(background));
+    writePicture("cell.png", 64, 64, Color4B(255, 255, 255, 255));
+    const int columns = 9, rows = 4;
+    const Vec2 origin(32.37f, 300.61f);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            Sprite* cell = Sprite::create("cell.png");
+            ASSERT_NE(cell, nullptr);
+            cell->setAnchorPoint(Vec2::ZERO);
+            cell->setPosition(origin.x + 64.f * x, origin.y + 64.f * y);
+            cell->setColor(Color3B(27, 163, 156));
+            scene()->addChild(cell);
+        }
+    }
+    auto picture = shot();
+    ASSERT_TRUE(picture);
+    const PixelBox board = pixelBox(Rect(origin.x, origin.y, 64.f * columns, 64.f * rows));
+    expectUniform(picture, board, Color4B(27, 163, 156, 255), "board");
+    EXPECT_TRUE(near(picture->getPixel(board.x0 - 1, (board.y0 + board.y1) / 2), background));
+    EXPECT_TRUE(near(picture->getPixel(board.x1, (board.y0 + board.y1) / 2), background));
+}
+
+TEST_P(SeamTest, ClipEdgesMatchTheEdgesOfWhatTheyClip) {
+    // A clipped list whose clip and items both start between pixels: the first item's top row
+    // is neither cut off nor does the row above it leak through.
+    const Color4B background(0, 0, 0, 255);
+    scene()->addChild(LayerColor::create(background));
+    struct Clipper : Node {
+        Rect clip;
+        void visit(Renderer& r, const AffineTransform& t, const Color3B& c, uint8_t o) override {
+            r.pushClip(clip);
+            Node::visit(r, t, c, o);
+            r.popClip();
+        }
+    };
+    auto* clipper = new Clipper();
+    clipper->init();
+    clipper->autorelease();
+    clipper->clip = Rect(60.4f, 200.3f, 400.7f, 300.55f);
+    // Red reaches beyond the clip on every side; green fills exactly the clip.
+    LayerColor* outside = LayerColor::create(Color4B(255, 0, 0, 255), 600.f, 500.f);
+    outside->setPosition(10.f, 100.f);
+    clipper->addChild(outside);
+    LayerColor* inside = LayerColor::create(Color4B(0, 255, 0, 255), clipper->clip.size.width, clipper->clip.size.height);
+    inside->setPosition(clipper->clip.origin);
+    clipper->addChild(inside);
+    scene()->addChild(clipper);
+    auto picture = shot();
+    ASSERT_TRUE(picture);
+    const PixelBox px = pixelBox(clipper->clip);
+    expectUniform(picture, px, Color4B(0, 255, 0, 255), "clipped");
+    const int midX = (px.x0 + px.x1) / 2, midY = (px.y0 + px.y1) / 2;
+    EXPECT_TRUE(near(picture->getPixel(px.x0 - 1, midY), background)) << picture->getPixel(px.x0 - 1, midY);
+    EXPECT_TRUE(near(picture->getPixel(px.x1, midY), background)) << picture->getPixel(px.x1, midY);
+    EXPECT_TRUE(near(picture->getPixel(midX, px.y0 - 1), background)) << picture->getPixel(midX, px.y0 - 1);
+    EXPECT_TRUE(near(picture->getPixel(midX, px.y1), background)) << picture->getPixel(midX, px.y1);
+}
+
+TEST_P(SeamTest, LetterboxBarsAndDesignMeetOnOnePixelEdge) {
+    LayerColor* full = LayerColor::create(Color4B(255, 255, 255, 255), 2000.f, 3000.f);
+    full->setPosition(-500.f, -500.f);
+    scene()->addChild(full);
+    auto picture = shot();
+    ASSERT_TRUE(picture);
+    const PixelBox design = pixelBox(Rect(0.f, 0.f, 640.f, 1136.f));
+    ASSERT_GE(design.x0, 0);
+    ASSERT_GE(design.y0, 0);
+    ASSERT_LE(design.x1, picture->getPixelsWide());
+    ASSERT_LE(design.y1, picture->getPixelsHigh());
+    expectUniform(picture, design, Color4B(255, 255, 255, 255), "design rectangle");
+    for (int y = 0; y < picture->getPixelsHigh(); y += 7) {
+        if (design.x0 > 0) EXPECT_TRUE(near(picture->getPixel(design.x0 - 1, y), Color4B(0, 0, 0, 255))) << y;
+        if (design.x1 < picture->getPixelsWide())
+            EXPECT_TRUE(near(picture->getPixel(design.x1, y), Color4B(0, 0, 0, 255))) << y;
+    }
+    for (int x = 0; x < picture->getPixelsWide(); x += 7) {
+        if (design.y0 > 0) EXPECT_TRUE(near(picture->getPixel(x, design.y0 - 1), Color4B(0, 0, 0, 255))) << x;
+        if (design.y1 < picture->getPixelsHigh())
+            EXPECT_TRUE(near(picture->getPixel(x, design.y1), Color4B(0, 0, 0, 255))) << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FractionalScales, SeamTest, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
