@@ -659,10 +659,13 @@ void StartLayer::LoadStageMenu() {
 }
 
 void StartLayer::menuCallbackSelLvl(Ref* sender) {
-    PlayEffect("click.mp3", false);
     Node* item = dynamic_cast<Node*>(sender);
+    // A list on its way out can still be under the finger while it slides; a level chosen
+    // there would start a second game (or a second help) over the first.
+    if (!item || !IsInLevelList(item)) return;
+    PlayEffect("click.mp3", false);
     PlayerInfo* info = PlayerInfo::share();
-    if (!item || !info) return;
+    if (!info) return;
     const int level = item->getTag();
     if (level < 0 || level >= PlayerInfo::kLevelCount) return;
     info->level = level;
@@ -683,10 +686,25 @@ void StartLayer::menuCallbackCloseStage(Ref*) {
     for (int tag : {kTagLevelList, kTagScrollBar}) {
         if (Node* node = getChildByTag(tag)) {
             node->setTag(-1);
+            if (TableView* table = dynamic_cast<TableView*>(node)) {
+                // The leaving list neither scrolls nor presses.
+                table->setTouchEnabled(false);
+                for (TableViewCell* cell : table->getCellsUsed())
+                    for (Node* child : cell->getChildren())
+                        if (Menu* menu = dynamic_cast<Menu*>(child)) menu->setEnabled(false);
+            }
             SlideByAndRemove(node, Vec2(W, 0.f));
         }
     }
     LoadLevelMenu(-1);
+}
+
+bool StartLayer::IsInLevelList(const Node* node) const {
+    const Node* list = getChildByTag(kTagLevelList);
+    if (!list) return false;
+    for (const Node* n = node; n; n = n->getParent())
+        if (n == list) return true;
+    return false;
 }
 
 LevelListViewSource* LevelListViewSource::create() {

@@ -113,6 +113,8 @@ private:
     void SetBackground();
     void OpenCustomSizeDialog();
     void RemoveGame();
+    // True when the node belongs to the level list on screen (not to one sliding away).
+    bool IsInLevelList(const engine::Node* node) const;
     void OpenStartupBoard();
 
     DropDownList* m_pWidthPicker = nullptr;
