@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 struct XDisplay::Impl {
@@ -19,7 +20,13 @@ XDisplay::~XDisplay() {
 }
 
 std::unique_ptr<XDisplay> XDisplay::open() {
+    if (!std::getenv("DISPLAY")) return nullptr;
+    // A server that is starting or resetting refuses clients for a moment.
     Display* display = XOpenDisplay(nullptr);
+    for (int i = 0; i < 50 && !display; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        display = XOpenDisplay(nullptr);
+    }
     if (!display) return nullptr;
     auto* impl = new Impl;
     impl->display = display;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,6 +164,7 @@ TEST_F(WindowBuild, DrawsTheMainMenuAndQuits) {
 struct Leaving {
     const char* name;
     std::function<void(XDisplay&, unsigned long window, pid_t pid)> act;
+    friend void PrintTo(const Leaving& l, std::ostream* os) { *os << l.name; }
 };
 
 class WindowBuildLeaves : public WindowBuild, public ::testing::WithParamInterface<Leaving> {};
