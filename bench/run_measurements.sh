@@ -229,7 +229,7 @@ for (( r = 0; r < RUNS; r++ )); do
       renderer="SDL software renderer"
     fi
   fi
-  kill -TERM "$GAME_PID"
+  kill -TERM "$GAME_PID" 2>/dev/null || true
   wait "$GAME_PID" || true
   GAME_PID=""
 done
@@ -252,7 +252,7 @@ idle_window() {
   g1=$(cpu_ticks "$GAME_PID"); x1=$(cpu_ticks "$XVFB_PID"); w1=$EPOCHREALTIME
   peak=$(peak_kb "$GAME_PID")
   split=$(awk '/^RssAnon:/ {a = $2} /^RssFile:/ {f = $2} END {printf "%d / %d MiB", a / 1024, f / 1024}' "/proc/$GAME_PID/status")
-  kill -TERM "$GAME_PID"
+  kill -TERM "$GAME_PID" 2>/dev/null || true
   wait "$GAME_PID" || status=$?
   GAME_PID=""
   pct() { awk -v t="$1" -v hz="$CLK_TCK" -v a="$w0" -v b="$w1" 'BEGIN {printf "%.2f", t / hz / (b - a) * 100}'; }
