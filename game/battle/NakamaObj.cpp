@@ -264,7 +264,9 @@ void NakamaObj::GetMatchmakerTicket(int minCount, int maxCount, const char* quer
 }
 
 void NakamaObj::SendMatchData(int opCode, const char* payload) {
-    if (!rtClient) return;
+    // Without a joined match the server could only answer with an error push, which the lobby
+    // would show as a network failure: there is nobody to send to yet.
+    if (!rtClient || matchId.empty()) return;
     rtClient->sendMatchData(matchId, static_cast<std::int64_t>(opCode), text(payload), {});
 }
 

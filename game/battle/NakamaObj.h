@@ -53,7 +53,7 @@ public:
     void LeaveMatch();
     void GetMatchmakerTicket(int minCount, int maxCount, const char* query,
                              const std::map<std::string, std::string>* properties = nullptr);
-    // One match message to every other player of the joined match.
+    // One match message to every other player of the joined match; nothing without one.
     void SendMatchData(int opCode, const char* text);
     std::string GetUserID();
     // Polling step, scheduled every 0.05 s by Login; dt is not used.

@@ -11,6 +11,7 @@
 
 #include "../nakama/FaultServer.h"
 #include "../nakama/StandInServer.h"
+#include "../nakama/WireServer.h"
 #include "battle/NakamaObj.h"
 #include "engine/Automation.h"
 #include "engine/Director.h"
@@ -20,6 +21,8 @@
 #include "engine/View.h"
 #include "nakama/detail/Parse.h"
 #include "puzzle/BoardText.h"
+
+#include <nlohmann/json.hpp>
 
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
@@ -384,6 +387,20 @@ TEST_F(NakamaObjTest, LeaveAndDisconnect) {
     ASSERT_TRUE(pump({a.get()}, [&] { return log_.of(a.get(), kNakamaRtConnected).size() > connects; }));
 }
 
+TEST_F(NakamaObjTest, DisconnectOutsideAMatchReleasesTheSocketWithoutAnEvent) {
+    auto o = connected("cancel");
+    std::map<std::string, std::string> props = {{"battle_size", "5"}};
+    o->GetMatchmakerTicket(2, 2, "+properties.battle_size:5", &props);
+    ASSERT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaMatchmakerTicket); }));
+    std::size_t before = log_.of(o.get()).size();
+    o->Disconnect();  // the lobby's cancelled search
+    EXPECT_FALSE(o->rtClient);
+    pumpFor([&] { o->GetTick(0.05f); }, 300ms);
+    EXPECT_EQ(log_.of(o.get()).size(), before) << "a closing the player asked for is no network error";
+    o->Connect();
+    ASSERT_TRUE(pump({o.get()}, [&] { return log_.of(o.get(), kNakamaRtConnected).size() == 2; }));
+}
+
 TEST_F(NakamaObjTest, DestroyedObjectLeavesTheMatchForTheOther) {
     auto a = connected("gone-a");
     auto b = connected("gone-b");
@@ -450,6 +467,272 @@ TEST(NakamaObjRenewal, WithoutAValidRefreshTokenItLogsInAgainWithTheSameId) {
     EXPECT_NE(o->session->getRefreshToken(), first->getRefreshToken());
     EXPECT_EQ(o->GetUserID(), user);
     EXPECT_EQ(log.of(o.get(), kNakamaLoginSucceeded).size(), 1u);  // renewal is silent
+}
+
+TEST(NakamaObjSettings, PortMinusOneIsTheLibrarysDefaultPort) {
+    engine::RefPtr<NakamaObj> o(NakamaObj::create());
+    o->SetServerInfo("127.0.0.1", -1, nullptr, false);
+    o->Login("device-0123456789", "", true);
+    ASSERT_TRUE(o->client);
+    EXPECT_EQ(o->client->getParameters().port, Nakama::DEFAULT_PORT);
+    EXPECT_EQ(o->client->getParameters().serverKey, Nakama::DEFAULT_SERVER_KEY);
+}
+
+// ---------------------------------------------------------------------------------------
+// What the object puts on the wire, seen by a scripted server, and the events it makes of
+// what the server sends.
+
+const std::string kWireUser = "6a1d1c35-0b9e-4b5a-9b57-3d8e6f0f4a11";
+const std::string kWireOther = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
+const std::string kWireMatch = "0f5ad0e1-1c0e-4d7b-8a52-2b0e1b6a9c3d.";
+
+std::string presenceJson(const std::string& user, const std::string& session, const std::string& name) {
+    return R"({"user_id":")" + user + R"(","session_id":")" + session + R"(","username":")" + name + R"("})";
+}
+
+testsupport::WireAnswer scriptedRest(const testsupport::WireRequest& r) {
+    if (r.path == "/v2/account/authenticate/device")
+        return {200, "{\"created\":true, \"token\":\"" +
+                         testsupport::makeJwt(R"({"uid":")" + kWireUser + R"(","usn":"alice","exp":9999999999})") +
+                         "\"}"};
+    if (r.method == "PUT" && r.path == "/v2/storage")
+        return {200, R"({"acks":[{"collection":"Tintfeud","key":"SaveData","version":"v","user_id":")" + kWireUser +
+                         "\"}]}"};
+    if (r.method == "POST" && r.path == "/v2/storage")
+        return {200, R"({"objects":[{"collection":"Tintfeud","key":"SaveData","user_id":")" + kWireUser +
+                         R"(","value":"{\"won\": 1}","version":"v","permission_read":2,"permission_write":1}]})"};
+    return {200, "{}"};
+}
+
+// The stock replies to the requests the object makes; `joinEventFirst` sends the joiner's own
+// presence event before its `match` reply, an order the stock server sometimes takes.
+testsupport::WireServer::FrameHandler scriptedRealtime(bool joinEventFirst) {
+    return [joinEventFirst](const std::string& frame) -> std::vector<std::string> {
+        auto j = nlohmann::json::parse(frame, nullptr, false);
+        if (!j.is_object()) return {};
+        std::string cid = j.value("cid", "");
+        std::string self = presenceJson(kWireUser, "s-1", "alice");
+        if (j.contains("matchmaker_add")) return {R"({"cid":")" + cid + R"(","matchmaker_ticket":{"ticket":"tk-1"}})"};
+        if (j.contains("match_leave")) return {R"({"cid":")" + cid + "\"}"};
+        if (j.contains("match_join")) {
+            std::string reply = R"({"cid":")" + cid + R"(","match":{"match_id":")" + kWireMatch + R"(","self":)" + self + "}}";
+            std::string event = R"({"match_presence_event":{"match_id":")" + kWireMatch + R"(","joins":[)" + self + "]}}";
+            if (joinEventFirst) return {event, reply};
+            return {reply, event};
+        }
+        return {};
+    };
+}
+
+struct WireObj {
+    testsupport::WireServer server;
+    engine::RefPtr<NakamaObj> obj;
+    EventLog log;
+
+    explicit WireObj(bool joinEventFirst = false) : server(scriptedRest, scriptedRealtime(joinEventFirst)) {
+        obj = makeObj(server.port(), "wire-key");
+        obj->parameters.requestTimeoutMs = 3000;
+    }
+    bool until(const std::function<bool()>& f) { return pumpUntil([this] { obj->GetTick(0.05f); }, f); }
+    std::vector<int> types() const {
+        std::vector<int> out;
+        for (const auto& e : log.of(obj.get())) out.push_back(e.type);
+        return out;
+    }
+    bool connect() {
+        obj->Login("device-0123456789", "Tint Player", true);
+        if (!until([&] { return log.has(obj.get(), kNakamaLoginSucceeded); })) return false;
+        obj->Connect();
+        return until([&] { return log.has(obj.get(), kNakamaRtConnected) && server.realtimeOpen(); });
+    }
+    void match() {
+        std::string jwt = testsupport::makeJwt(R"({"mid":")" + kWireMatch + R"(","exp":9999999999})");
+        server.push(R"({"matchmaker_matched":{"ticket":"tk-1","token":")" + jwt + R"(","users":[{"presence":)" +
+                    presenceJson(kWireOther, "s-2", "bob") + R"(,"string_properties":{"avator":"4"}},{"presence":)" +
+                    presenceJson(kWireUser, "s-1", "alice") + R"(}],"self":{"presence":)" +
+                    presenceJson(kWireUser, "s-1", "alice") + "}}}");
+    }
+};
+
+nlohmann::json member(const std::string& frame, const char* name) {
+    auto j = nlohmann::json::parse(frame, nullptr, false);
+    return j.is_object() && j.contains(name) ? j[name] : nlohmann::json();
+}
+
+TEST(NakamaObjWire, RequestsCarryWhatTheGameReliesOn) {
+    WireObj w;
+    ASSERT_TRUE(w.connect());
+    const char* doc = "{\n  \"lost\" : 0,\n  \"won\" : 1\n}";
+    w.obj->WriteStorageObject("Tintfeud", "SaveData", doc);
+    w.obj->ReadStorageObject("Tintfeud", "SaveData");
+    w.obj->UpdateUserName("New Name");
+    ASSERT_TRUE(w.until([&] { return w.log.has(w.obj.get(), kNakamaStorageObject) && w.server.requests().size() == 4; }));
+    EXPECT_EQ(w.log.of(w.obj.get(), kNakamaStorageObject)[0].text, "{\"won\": 1}");
+
+    std::map<std::string, testsupport::WireRequest> byCall;
+    for (const auto& r : w.server.requests()) byCall[r.method + " " + r.path] = r;
+    const auto& auth = byCall.at("POST /v2/account/authenticate/device");
+    EXPECT_EQ(auth.param("create"), "true");
+    EXPECT_EQ(auth.param("username"), "Tint Player");
+    EXPECT_EQ(auth.header("authorization"), "Basic d2lyZS1rZXk6");  // base64("wire-key:")
+    EXPECT_EQ(nlohmann::json::parse(auth.body), (nlohmann::json{{"id", "device-0123456789"}}));
+    const std::string bearer = "Bearer " + w.obj->session->getAuthToken();
+    const auto& write = byCall.at("PUT /v2/storage");
+    EXPECT_EQ(write.header("authorization"), bearer);
+    // Public read, owner write, no version: the document overwrites whatever is stored.
+    EXPECT_EQ(nlohmann::json::parse(write.body),
+              (nlohmann::json{{"objects",
+                               {{{"collection", "Tintfeud"}, {"key", "SaveData"}, {"value", doc},
+                                 {"permission_read", 2}, {"permission_write", 1}}}}}));
+    const auto& read = byCall.at("POST /v2/storage");
+    EXPECT_EQ(read.header("authorization"), bearer);
+    EXPECT_EQ(nlohmann::json::parse(read.body),
+              (nlohmann::json{{"object_ids", {{{"collection", "Tintfeud"}, {"key", "SaveData"}, {"user_id", kWireUser}}}}}));
+    const auto& update = byCall.at("PUT /v2/account");
+    EXPECT_EQ(update.header("authorization"), bearer);
+    EXPECT_EQ(nlohmann::json::parse(update.body), (nlohmann::json{{"username", "New Name"}}));
+
+    auto up = w.server.upgrades();
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].path, "/ws");
+    EXPECT_EQ(up[0].param("format"), "json");
+    EXPECT_EQ(up[0].param("status"), "true");
+    EXPECT_EQ(up[0].param("token"), w.obj->session->getAuthToken());
+}
+
+TEST(NakamaObjWire, MatchmakingJoiningSendingAndLeaving) {
+    WireObj w;
+    ASSERT_TRUE(w.connect());
+    std::map<std::string, std::string> props = {{"battle_size", "9"}, {"avator", "4"}};
+    w.obj->GetMatchmakerTicket(2, 2, "+properties.battle_size:9", &props);
+    ASSERT_TRUE(w.until([&] { return w.log.has(w.obj.get(), kNakamaMatchmakerTicket); }));
+    EXPECT_EQ(w.obj->ticket, "tk-1");
+    EXPECT_EQ(w.log.of(w.obj.get(), kNakamaMatchmakerTicket)[0].text, "tk-1");
+
+    w.obj->SendMatchData(0, "before any match");  // nobody to send to: nothing goes out
+    w.match();
+    ASSERT_TRUE(w.until([&] { return w.log.has(w.obj.get(), kNakamaMatchJoined); }));
+    auto found = w.log.of(w.obj.get(), kNakamaMatchFound);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].code, 2);
+    EXPECT_EQ(found[0].text, "");  // a token, no match id
+    EXPECT_EQ(w.log.of(w.obj.get(), kNakamaMatchJoined)[0].text, kWireMatch);
+    EXPECT_EQ(w.obj->matchId, kWireMatch);
+    ASSERT_TRUE(w.obj->matched);
+    const std::string token = w.obj->matched->token;
+
+    const char* text = "{\n  \"TAG\" : \"READY\",\n  \"ready\" : true\n}";
+    w.obj->SendMatchData(0, text);
+    w.obj->SendMatchData(2, "x");
+    w.obj->LeaveMatch();
+    ASSERT_TRUE(w.until([&] { return w.server.frames().size() == 5; }));
+    auto frames = w.server.frames();
+    EXPECT_EQ(member(frames[0], "matchmaker_add"),
+              (nlohmann::json{{"min_count", 2}, {"max_count", 2}, {"query", "+properties.battle_size:9"},
+                              {"string_properties", {{"avator", "4"}, {"battle_size", "9"}}}}));
+    EXPECT_EQ(member(frames[1], "match_join"), (nlohmann::json{{"token", token}}));
+    auto data = member(frames[2], "match_data_send");
+    EXPECT_EQ(data["match_id"], kWireMatch);
+    EXPECT_TRUE(data["op_code"] == "0" || data["op_code"] == 0) << data;
+    EXPECT_EQ(Nakama::detail::decodeBase64(data.value("data", "")), std::string(text));
+    EXPECT_FALSE(data.contains("presences")) << "an empty list means everyone else";
+    EXPECT_TRUE(data["reliable"] == true);
+    EXPECT_TRUE(member(frames[3], "match_data_send")["op_code"] == "2" ||
+                member(frames[3], "match_data_send")["op_code"] == 2);
+    EXPECT_EQ(member(frames[4], "match_leave"), (nlohmann::json{{"match_id", kWireMatch}}));
+}
+
+TEST(NakamaObjWire, EventsCarryTheServersDetails) {
+    WireObj w;
+    ASSERT_TRUE(w.connect());
+    std::string a = presenceJson(kWireUser, "s-1", "alice");
+    std::string b = presenceJson(kWireOther, "s-2", "bob");
+    w.server.push(R"({"channel_message": {"channel_id":"c","message_id":"m","code":4,"sender_id":")" + kWireOther +
+                  R"(","username":"bob","content":"{\"t\": 1}","persistent":true}})");
+    w.server.push(R"({"match_presence_event":{"match_id":")" + kWireMatch + R"(","joins":[)" + a + "," + b + "]}}");
+    w.server.push(R"({"match_data":{"match_id":")" + kWireMatch + R"(","presence":)" + b +
+                  R"(,"op_code":"4294967298","data":"aGk="}})");
+    w.server.push(R"({"party_data":{"party_id":"p"}})");  // not for this client: no event
+    w.server.push(R"({"match_presence_event":{"match_id":")" + kWireMatch + R"(","leaves":[)" + b + "]}}");
+    w.server.push(R"({"error":{"code":3,"message":"Invalid match ID"}})");
+    w.server.closeRealtime();
+    ASSERT_TRUE(w.until([&] { return w.log.has(w.obj.get(), kNakamaRtDisconnected); }));
+
+    std::vector<int> expected = {kNakamaLoginSucceeded, kNakamaRtConnected, kNakamaChannelMessage, kNakamaPlayerJoined,
+                                 kNakamaPlayerJoined, kNakamaMatchData, kNakamaPlayerLeft, kNakamaRtError,
+                                 kNakamaRtDisconnected};
+    EXPECT_EQ(w.types(), expected);
+    auto ev = w.log.of(w.obj.get());
+    ASSERT_EQ(ev.size(), expected.size());
+    EXPECT_EQ(ev[2].code, 4);
+    EXPECT_EQ(ev[2].text, "bob: {\"t\": 1}");
+    EXPECT_EQ(ev[2].sender, "");
+    EXPECT_EQ(ev[3].text, kWireUser);
+    EXPECT_EQ(ev[4].text, kWireOther);
+    EXPECT_EQ(ev[5].code, 2);  // the low 32 bits of the op code
+    EXPECT_EQ(ev[5].text, "hi");
+    EXPECT_EQ(ev[5].sender, kWireOther);
+    EXPECT_EQ(ev[6].text, kWireOther);
+    EXPECT_EQ(ev[7].code, 3);
+    EXPECT_EQ(ev[7].text, "Invalid match ID");
+    EXPECT_EQ(ev[8].code, 1005);  // the stock server's close has no payload
+    EXPECT_EQ(ev[8].text, "");
+    EXPECT_EQ(w.obj->presences.size(), 1u);
+    EXPECT_EQ(w.obj->presences.count(kWireUser), 1u);
+}
+
+TEST(NakamaObjWire, OwnJoinEventBeforeTheMatchReply) {
+    WireObj w(/*joinEventFirst=*/true);
+    ASSERT_TRUE(w.connect());
+    std::map<std::string, std::string> props = {{"battle_size", "9"}};
+    w.obj->GetMatchmakerTicket(2, 2, "+properties.battle_size:9", &props);
+    ASSERT_TRUE(w.until([&] { return w.log.has(w.obj.get(), kNakamaMatchmakerTicket); }));
+    w.match();
+    ASSERT_TRUE(w.until([&] { return w.log.has(w.obj.get(), kNakamaMatchJoined); }));
+    std::vector<int> types = w.types();
+    std::vector<int> tail(types.end() - 3, types.end());
+    EXPECT_EQ(tail, (std::vector<int>{kNakamaMatchFound, kNakamaPlayerJoined, kNakamaMatchJoined}));
+    EXPECT_EQ(w.obj->matchId, kWireMatch);
+    EXPECT_EQ(w.obj->presences.count(kWireUser), 1u) << "the early join is kept";
+}
+
+TEST(NakamaObjJoinOrder, TwoObjectsMatchWhenEachHearsItsOwnJoinFirst) {
+    StandInServer server({"--matchmaker-interval", "0.1", "--join-event-first"});
+    ASSERT_TRUE(server.ok()) << server.error();
+    EventLog log;
+    auto a = makeObj(server.port());
+    auto b = makeObj(server.port());
+    auto pumpBoth = [&](const std::function<bool()>& done) {
+        return pumpUntil([&] { a->GetTick(0.05f); b->GetTick(0.05f); }, done);
+    };
+    for (auto* o : {a.get(), b.get()}) {
+        o->Login(uniqueId("order").c_str(), "", true);
+    }
+    ASSERT_TRUE(pumpBoth([&] { return log.has(a.get(), kNakamaLoginSucceeded) && log.has(b.get(), kNakamaLoginSucceeded); }));
+    a->Connect();
+    b->Connect();
+    ASSERT_TRUE(pumpBoth([&] { return log.has(a.get(), kNakamaRtConnected) && log.has(b.get(), kNakamaRtConnected); }));
+    std::map<std::string, std::string> props = {{"battle_size", "13"}};
+    a->GetMatchmakerTicket(2, 2, "+properties.battle_size:13", &props);
+    b->GetMatchmakerTicket(2, 2, "+properties.battle_size:13", &props);
+    ASSERT_TRUE(pumpBoth([&] {
+        return log.has(a.get(), kNakamaMatchJoined) && log.has(b.get(), kNakamaMatchJoined) &&
+               a->presences.size() + b->presences.size() == 3;
+    }));
+    EXPECT_EQ(a->matchId, b->matchId);
+    for (auto* o : {a.get(), b.get()}) {
+        auto ev = log.of(o);
+        auto own = std::find_if(ev.begin(), ev.end(), [&](const Event& e) {
+            return e.type == kNakamaPlayerJoined && e.text == o->GetUserID();
+        });
+        auto joined = std::find_if(ev.begin(), ev.end(), [](const Event& e) { return e.type == kNakamaMatchJoined; });
+        ASSERT_NE(own, ev.end());
+        EXPECT_LT(own - ev.begin(), joined - ev.begin()) << "the server was asked to send the join event first";
+    }
+    // Match data flows once both are in.
+    a->SendMatchData(0, "hello");
+    ASSERT_TRUE(pumpBoth([&] { return log.has(b.get(), kNakamaMatchData); }));
+    EXPECT_EQ(log.of(b.get(), kNakamaMatchData)[0].sender, a->GetUserID());
 }
 
 // The object in a running scene, polled by the engine's own scheduler.

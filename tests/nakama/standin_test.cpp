@@ -102,6 +102,9 @@ TEST_F(StandInTest, FatalFramesCloseTheSocketWithAnEmptyCloseFrame) {
         {"invalid JSON", "{nope", false},
         {"binary frame", R"({"ping":{}})", true},
         {"fractional op code", R"({"match_data_send":{"match_id":"m.","op_code":1.5}})", false},
+        {"op code past int64", R"({"match_data_send":{"match_id":"m.","op_code":"9223372036854775808"}})", false},
+        {"both halves of a oneof",
+         R"({"cid":"1","match_join":{"token":"t","match_id":"6a1d1c35-0b9e-4b5a-9b57-3d8e6f0f4a11."}})", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,6 +116,33 @@ TEST_F(StandInTest, FatalFramesCloseTheSocketWithAnEmptyCloseFrame) {
         EXPECT_EQ(ec, websocket::error::closed) << ec.message() << " " << got;
         EXPECT_EQ(b.ws.reason().code, websocket::close_code::none);
     }
+}
+
+TEST(StandInOrder, JoinEventFirstSendsTheJoinersOwnEventBeforeItsReply) {
+    StandInServer server({"--join-event-first"});
+    ASSERT_TRUE(server.ok()) << server.error();
+    std::string token = tokenFor(server.port());
+    ASSERT_FALSE(token.empty());
+    Bare creator, joiner;
+    ASSERT_TRUE(creator.open(server.port(), token));
+    ASSERT_TRUE(joiner.open(server.port(), token));
+    creator.send(R"({"cid":"1","match_create":{}})");
+    std::string got;
+    ASSERT_FALSE(creator.read(got));
+    auto created = nlohmann::json::parse(got);
+    ASSERT_TRUE(created.contains("match")) << got;
+    std::string matchId = created["match"]["match_id"];
+
+    joiner.send(R"({"cid":"2","match_join":{"match_id":")" + matchId + R"("}})");
+    ASSERT_FALSE(joiner.read(got));
+    auto first = nlohmann::json::parse(got);
+    ASSERT_TRUE(first.contains("match_presence_event")) << got;
+    EXPECT_FALSE(first.contains("cid"));
+    ASSERT_FALSE(joiner.read(got));
+    auto second = nlohmann::json::parse(got);
+    EXPECT_EQ(second["cid"], "2");
+    ASSERT_TRUE(second.contains("match")) << got;
+    EXPECT_EQ(second["match"]["size"], 1);  // the creator; self is not counted
 }
 
 TEST_F(StandInTest, FramesOverFourKilobytesAreRefused) {

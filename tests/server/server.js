@@ -29,6 +29,9 @@ function parseArgs(argv) {
     tlsKey: null,
     quiet: false,
     exitWithStdin: false,
+    // The stock server sends the joiner's own presence event and its `match` reply in either
+    // order; this picks the rarer one, so that clients can be tried against it.
+    joinEventFirst: false,
   };
   const num = (v, name) => {
     const n = Number(v);
@@ -56,6 +59,7 @@ function parseArgs(argv) {
       case '--tls-key': opts.tlsKey = next(); break;
       case '--quiet': opts.quiet = true; break;
       case '--exit-with-stdin': opts.exitWithStdin = true; break;
+      case '--join-event-first': opts.joinEventFirst = true; break;
       default: throw new Error(`unknown option ${a}`);
     }
   }
@@ -506,11 +510,17 @@ function checkFields(obj, allowed, what) {
   for (const k of Object.keys(obj)) if (!allowed.includes(k)) throw new FatalFrame(`unknown field ${what}.${k}`);
 }
 
+const INT64_MIN = -(2n ** 63n);
+const INT64_MAX = 2n ** 63n - 1n;
+
 function int64Field(v, what) {
   if (v === undefined || v === null) return 0n;
-  if (typeof v === 'number' && Number.isInteger(v)) return BigInt(v);
-  if (typeof v === 'string' && /^-?\d+$/.test(v)) return BigInt(v);
-  throw new FatalFrame(`bad int64 ${what}`);
+  let n;
+  if (typeof v === 'number' && Number.isInteger(v)) n = BigInt(v);
+  else if (typeof v === 'string' && /^-?\d+$/.test(v)) n = BigInt(v);
+  else throw new FatalFrame(`bad int64 ${what}`);
+  if (n < INT64_MIN || n > INT64_MAX) throw new FatalFrame(`int64 out of range ${what}`);
+  return n;
 }
 
 function int32Field(v, what) {
@@ -793,6 +803,10 @@ class Realtime {
   }
 
   matchJoin(s, cid, msg) {
+    // match_id and token are one oneof: naming both is a malformed payload.
+    if (msg.token !== undefined && msg.token !== null && msg.match_id !== undefined && msg.match_id !== null) {
+      throw new FatalFrame('match_join with both match_id and token');
+    }
     const token = stringField(msg.token, 'token');
     const matchIdIn = stringField(msg.match_id, 'match_id');
     stringMap(msg.metadata, 'metadata');
@@ -813,11 +827,13 @@ class Realtime {
     }
     if (m.members.has(s.id)) return this.reply(s, cid, { match: this.matchReply(m, s, true) });
     m.members.set(s.id, s.presence);
-    this.reply(s, cid, { match: this.matchReply(m, s, false) });
+    const answer = { match: this.matchReply(m, s, false) };
+    if (!this.opts.joinEventFirst) this.reply(s, cid, answer);
     for (const id of m.members.keys()) {
       const member = this.sessions.get(id);
       if (member) this.send(member, { match_presence_event: { match_id: m.id, joins: [s.presence] } });
     }
+    if (this.opts.joinEventFirst) this.reply(s, cid, answer);
     return undefined;
   }
 

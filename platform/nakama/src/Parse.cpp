@@ -397,13 +397,24 @@ bool parseRtMessage(const std::string& text, RtMessage& out, std::string& why) {
         out.kind = RtMessage::Kind::Empty;
         return true;
     }
+    const std::string kind = name;
+    using K = RtMessage::Kind;
+    static const char* const kKnown[] = {"error", "pong", "matchmaker_ticket", "matchmaker_matched", "match",
+                                         "match_data", "match_presence_event", "channel_message",
+                                         "channel_presence_event", "notifications", "status_presence_event",
+                                         "stream_presence_event", "stream_data"};
+    bool known = false;
+    for (const char* k : kKnown) known = known || kind == k;
+    // A member of a newer server is ignored whatever its shape.
+    if (!known) {
+        out.kind = K::Unknown;
+        return true;
+    }
     if (!body->is_object()) {
         why = std::string("the realtime member \"") + name + "\" is not an object";
         return false;
     }
     const json& b = *body;
-    const std::string kind = name;
-    using K = RtMessage::Kind;
     if (kind == "error") {
         out.kind = K::Error;
         out.error.code = static_cast<NRtErrorCode>(int32(b, "code"));

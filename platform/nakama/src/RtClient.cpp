@@ -3,6 +3,7 @@
 #include "RtClient.h"
 
 #include <chrono>
+#include <cmath>
 #include <map>
 
 #include <boost/asio/steady_timer.hpp>
@@ -111,6 +112,10 @@ public:
     }
 
     void queue(std::function<void()> f) { callbacks_.push(std::move(f)); }
+
+    void reject(const RtErrorCallback& error, std::string message) {
+        if (!closed_) failRequest(error, NRtErrorCode::INVALID_ARGUMENT, std::move(message));
+    }
 
     // net::WsEvents
     void wsOpen() override {
@@ -280,6 +285,11 @@ public:
     void addMatchmaker(std::int32_t minCount, std::int32_t maxCount, const std::string& query,
                        const NStringMap& stringProperties, const NStringDoubleMap& numericProperties,
                        std::function<void(const NMatchmakerTicket&)> success, RtErrorCallback error) override {
+        // JSON has no number for these; what a writer puts in their place is a malformed frame
+        // to the server, which closes the socket over it.
+        for (const auto& [name, value] : numericProperties)
+            if (!std::isfinite(value))
+                return core_->reject(error, "numeric matchmaker property \"" + name + "\" is not a finite number");
         RtCore* core = core_.get();
         core_->request(
             [&](const std::string& cid) {

@@ -57,6 +57,7 @@ enum class NRtErrorCode : int {
     TRANSPORT_ERROR = -2,
     MESSAGE_TOO_LARGE = -3,
     TIMEOUT = -4,
+    INVALID_ARGUMENT = -5,  // refused locally: the server would close the socket on it
     RUNTIME_EXCEPTION = 0,
     UNRECOGNIZED_PAYLOAD = 1,
     MISSING_PAYLOAD = 2,
