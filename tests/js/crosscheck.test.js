@@ -70,6 +70,18 @@ test('nakama-js logs in, stores, matchmakes and exchanges match data through the
   // A taken user name on a new device is refused with the server's code.
   await assert.rejects(client.authenticateDevice(`js-device-c-${run}`, true, `js-a-${run}`), (res) => res.status === 409);
 
+  // Refresh: a new session token for the same user, the refresh token kept.
+  const refreshed = await client.sessionRefresh(a.session);
+  assert.equal(refreshed.user_id, a.session.user_id);
+  assert.equal(refreshed.refresh_token, a.session.refresh_token);
+
+  // A new user name, written as a bare string value, shows in the account and in new tokens.
+  assert.equal(await client.updateAccount(refreshed, { username: `js-a2 ${run}` }), true);
+  const account = await client.getAccount(refreshed);
+  assert.equal(account.user.username, `js-a2 ${run}`);
+  a.session = await client.sessionRefresh(refreshed);
+  assert.equal(a.session.username, `js-a2 ${run}`);
+
   // Storage: write public, read back from the other account.
   const acks = await client.writeStorageObjects(a.session, [
     { collection: 'Tintfeud', key: 'SaveData', value: { win: 2, lost: 1 }, permission_read: 2, permission_write: 1 },
@@ -88,6 +100,10 @@ test('nakama-js logs in, stores, matchmakes and exchanges match data through the
   await b.socket.connect(b.session, true);
   t.after(() => { a.socket.disconnect(false); b.socket.disconnect(false); });
   const props = { battle_size: '9' };
+  // A ticket taken back is gone: a second removal is refused.
+  const spare = await a.socket.addMatchmaker('+properties.battle_size:5', 2, 2, { battle_size: '5' });
+  await a.socket.removeMatchmaker(spare.ticket);
+  await assert.rejects(a.socket.removeMatchmaker(spare.ticket), (e) => e.code === 3);
   const ta = await a.socket.addMatchmaker('+properties.battle_size:9', 2, 2, props);
   const tb = await b.socket.addMatchmaker('+properties.battle_size:9', 2, 2, props);
   await waitFor(() => a.matched && b.matched, 'matchmaker_matched');

@@ -614,7 +614,9 @@ class Realtime {
     this.wss = new WebSocketServer({ noServer: true, maxPayload: MAX_WS_MESSAGE, perMessageDeflate: false });
     server.on('upgrade', (req, socket, head) => this.upgrade(req, socket, head));
     this.mmTimer = setInterval(() => this.matchmake(), Math.max(10, this.opts.matchmakerInterval * 1000));
-    this.pingTimer = setInterval(() => this.keepAlive(), Math.max(10, Math.min(this.opts.pingPeriod, this.opts.pongWait) * 1000 / 2));
+    // Fine-grained, so that a silent client is dropped close to its pong deadline (25.0 s on
+    // the stock server), not up to half a ping period later.
+    this.pingTimer = setInterval(() => this.keepAlive(), Math.max(10, Math.min(1000, Math.min(this.opts.pingPeriod, this.opts.pongWait) * 1000 / 20)));
     this.lastPing = Date.now();
   }
 
