@@ -681,6 +681,20 @@ TEST(NakamaObjWire, EventsCarryTheServersDetails) {
     EXPECT_EQ(w.obj->presences.count(kWireUser), 1u);
 }
 
+TEST(NakamaObjWire, MatchFoundThroughAServerHookCarriesItsMatchId) {
+    WireObj w;
+    ASSERT_TRUE(w.connect());
+    // A server-side matched hook answers with a match id instead of a token.
+    w.server.push(R"({"matchmaker_matched":{"ticket":"tk-1","match_id":")" + kWireMatch + R"(node1","users":[{"presence":)" +
+                  presenceJson(kWireUser, "s-1", "alice") + "}]}}");
+    ASSERT_TRUE(w.until([&] { return w.log.has(w.obj.get(), kNakamaMatchFound); }));
+    auto found = w.log.of(w.obj.get(), kNakamaMatchFound)[0];
+    EXPECT_EQ(found.code, 1);
+    EXPECT_EQ(found.text, kWireMatch + "node1");
+    ASSERT_TRUE(w.obj->matched);
+    EXPECT_TRUE(w.obj->matched->token.empty());
+}
+
 TEST(NakamaObjWire, OwnJoinEventBeforeTheMatchReply) {
     WireObj w(/*joinEventFirst=*/true);
     ASSERT_TRUE(w.connect());
