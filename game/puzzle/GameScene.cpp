@@ -42,8 +42,7 @@ const char* StageTitleKey(int level) {
 }  // namespace
 
 GameScene::GameScene() {
-    const auto seed = InitWorld::GetRandomSeedOverride();
-    std::srand(seed ? *seed : static_cast<unsigned int>(std::time(nullptr)));
+    std::srand(InitWorld::NextRandomSeed());
 }
 
 bool GameScene::init() {

@@ -15,10 +15,21 @@ using namespace engine;
 
 namespace {
 std::optional<unsigned int> g_seedOverride;
-}
+unsigned int g_seedsDrawn = 0;
+}  // namespace
 
-void InitWorld::SetRandomSeedOverride(std::optional<unsigned int> seed) { g_seedOverride = seed; }
+void InitWorld::SetRandomSeedOverride(std::optional<unsigned int> seed) {
+    g_seedOverride = seed;
+    g_seedsDrawn = 0;
+}
 std::optional<unsigned int> InitWorld::GetRandomSeedOverride() { return g_seedOverride; }
+
+unsigned int InitWorld::NextRandomSeed() {
+    // A fixed seed still gives every board of the run its own sequence (a replay is a new
+    // board), while the run as a whole stays reproducible.
+    if (g_seedOverride) return *g_seedOverride + g_seedsDrawn++;
+    return static_cast<unsigned int>(std::time(nullptr));
+}
 
 Scene* InitWorld::scene() {
     Scene* scene = Scene::create();
@@ -60,7 +71,7 @@ void InitWorld::LoadMenu() {
 }
 
 void InitWorld::menuCallbackNext(Ref*) {
-    std::srand(g_seedOverride ? *g_seedOverride : static_cast<unsigned int>(std::time(nullptr)));
+    std::srand(NextRandomSeed());
     SetMediaPath("media");
 
     PlayerInfo::Create();

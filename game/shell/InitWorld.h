@@ -19,9 +19,12 @@ public:
     void cleanup() override;
 
     // A fixed seed for the random generator instead of the clock (reproducible desktop runs).
-    // Applies to the seeding after the logo; nullopt goes back to the clock.
+    // Applies to every reseeding (after the logo, each board); nullopt goes back to the clock.
     static void SetRandomSeedOverride(std::optional<unsigned int> seed);
     static std::optional<unsigned int> GetRandomSeedOverride();
+    // The seed for the next reseeding of the C library generator: the clock in seconds, or
+    // with an override, the override plus the number of seeds drawn since it was set.
+    static unsigned int NextRandomSeed();
 
     static constexpr int kBackgroundTag = 0;
     static constexpr int kLogoTag = 1;

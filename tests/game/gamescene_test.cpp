@@ -54,6 +54,7 @@ protected:
         InitWorld::SetRandomSeedOverride(std::nullopt);
         g_pStartLayer = savedStartLayer;
         engine::AutoreleasePool::getInstance()->clear();
+        LocalizedString::Destroy();
     }
 
     RefPtr<GameScene> Make(int level, bool twoPlayers = false, int w = 0, int h = 0) {
@@ -530,3 +531,26 @@ TEST_F(GameSceneLayoutTest, TwoPlayerPanelsPlaceByTheExtraHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> CellsOf(const GameScene* s) {
+    std::vector<int> cells;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x) cells.push_back(s->cells[y][x]);
+    return cells;
+}
+
+}  // namespace
+
+// A fixed seed makes a run reproducible, but each board of the run is still a new one: a
+// replay must not deal the same board again.
+TEST_F(GameSceneTest, AFixedSeedGivesEachBoardOfARunItsOwnCells) {
+    const std::vector<int> first = CellsOf(Make(0).get());
+    const std::vector<int> second = CellsOf(Make(0).get());
+    EXPECT_NE(first, second);
+
+    InitWorld::SetRandomSeedOverride(20240601u);
+    EXPECT_EQ(CellsOf(Make(0).get()), first);
+    EXPECT_EQ(CellsOf(Make(0).get()), second);
+}
