@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the C++ suites (CTest), the short fuzz runs and the
-# cross-checks driven from outside the C++ suite.
+# Sets up, builds and runs every test: short runs of every fuzz target, then CTest (the C++
+# suites and the checks driven from outside them: the nakama-js cross-check, the stand-in
+# server's rules, the window build under Xvfb and the end-to-end walk).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)"
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh 20
 fi
+ctest --test-dir build --output-on-failure -j"$(nproc)"
