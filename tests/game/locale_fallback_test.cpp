@@ -34,8 +34,9 @@ std::string EncryptedZip(const std::string& name, const std::string& data, const
         k2 = CrcStep(k2, static_cast<uint8_t>(k1 >> 24));
     };
     auto encrypt = [&](uint8_t p) {
-        uint16_t t = static_cast<uint16_t>(k2 | 2);
-        uint8_t c = p ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+        // Unsigned product: the 16-bit value would otherwise be promoted to int and overflow.
+        const uint32_t t = static_cast<uint16_t>(k2 | 2);
+        uint8_t c = p ^ static_cast<uint8_t>((t * (t ^ 1u)) >> 8);
         update(p);
         return static_cast<char>(c);
     };

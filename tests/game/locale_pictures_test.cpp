@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "BuildSettings.h"
 #include "engine/Engine.h"
 #include "locale/LocalizedString.h"
@@ -113,12 +115,18 @@ protected:
         return box;
     }
 
+    // The picture is kept in the shots folder for people to look at. It is written under a
+    // name of this process's own and read back from there, then put in place whole, so that
+    // test runs side by side in one build never read each other's half-written file.
     engine::RefPtr<engine::Texture2D> Shot(const std::string& name) {
-        std::string file = (shots_ / name).string();
+        const std::filesystem::path own = shots_ / (name + "." + std::to_string(::getpid()) + ".part");
         std::string error;
-        EXPECT_TRUE(bot_->shot(file, &error)) << error;
+        EXPECT_TRUE(bot_->shot(own.string(), &error)) << error;
         std::vector<unsigned char> bytes;
-        engine::FileUtils::getInstance()->getData(file, bytes);
+        engine::FileUtils::getInstance()->getData(own.string(), bytes);
+        std::error_code ec;
+        std::filesystem::rename(own, shots_ / name, ec);
+        if (ec) std::filesystem::remove(own, ec);
         return engine::RefPtr<engine::Texture2D>(engine::Texture2D::createWithImageData(bytes, name));
     }
 

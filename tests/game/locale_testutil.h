@@ -22,6 +22,8 @@ protected:
                  std::to_string(::getpid()));
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
+        // Tests start with no language selected, whatever an earlier test in the process left.
+        LocalizedString::Destroy();
         engine::FileUtils::destroyInstance();
         engine::FileUtils::getInstance()->setResourceRoot(root_.string());
     }

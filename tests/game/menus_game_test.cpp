@@ -47,6 +47,14 @@ std::vector<std::pair<std::string, Vec2>> DialogButtons(AlertBox* dialog) {
     return out;
 }
 
+// The board's colours row by row.
+std::vector<int> Grid(const GameScene* board) {
+    std::vector<int> out;
+    for (int y = 0; y < board->height; ++y)
+        for (int x = 0; x < board->width; ++x) out.push_back(board->cells[y][x]);
+    return out;
+}
+
 std::string Counter(const GameRun& run) {
     auto* label = dynamic_cast<engine::Label*>(run.board()->getChildByTag(GameScene::kTagMoveCounter));
     return label ? label->getString() : "";
@@ -223,7 +231,12 @@ TEST(MenusGame, ReplayAfterALossStartsTheLevelAgainAtZero) {
     GameRun run(Level(0));
     run.toMainMenu();
     LoseLevelOne(run);
-    EXPECT_EQ(run.board()->steps, 13);
+    // Held, so that the board played out stays a distinct object whatever becomes of it.
+    engine::RefPtr<GameScene> lost(run.board());
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->steps, 13);
+    const std::vector<int> striped = Grid(lost.get());
+    lost->addChild(engine::Node::create(), 0, 4242);  // a mark only the old board carries
     AlertBox* result = run.dialog(StartLayer::kTagResultDialog);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->getMessage(), Text("losemsg"));
@@ -234,6 +247,11 @@ TEST(MenusGame, ReplayAfterALossStartsTheLevelAgainAtZero) {
     run.tap(buttons[0].second.x, buttons[0].second.y);
     GameScene* again = run.board();
     ASSERT_NE(again, nullptr);
+    // A new board layer in place of the old one, which has left the screen.
+    EXPECT_EQ(lost->getParent(), nullptr);
+    EXPECT_EQ(again->getChildByTag(4242), nullptr);
+    EXPECT_FALSE(again->finished);
+    EXPECT_NE(Grid(again), striped);  // drawn afresh, not the arranged board played out
     EXPECT_EQ(again->steps, 0);
     EXPECT_EQ(Counter(run), "0 / 13");
     EXPECT_EQ(run.info()->level, 0);

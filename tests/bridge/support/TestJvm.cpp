@@ -17,6 +17,11 @@
 #error "the build gives the class path of the test's Java VM"
 #endif
 
+// The test VM lives until the process ends (a process cannot start a second one), so what
+// it allocated for itself is still held at exit. Leak checking (sanitizer builds) leaves the
+// VM's own allocations out and still reports ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libjvm.so\nleak:libjava.so\n"; }
+
 namespace {
 
 JavaVM* g_vm = nullptr;
