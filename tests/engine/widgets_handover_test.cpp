@@ -2,7 +2,9 @@
 // still presses the button, and buttons elsewhere behave as they always did.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "widgets_testutil.h"
@@ -59,6 +61,17 @@ protected:
     }
 
     static EventDispatcher* input() { return Director::getInstance()->getEventDispatcher(); }
+
+    // The centre of a button wholly inside the view, and its row (-1 when there is none).
+    std::pair<Vec2, ssize_t> buttonInView(TableView* table) {
+        for (ssize_t idx = 0; idx < 10; ++idx) {
+            MenuItem* button = buttonOfRow(table, idx);
+            if (!button) continue;
+            const Rect box = button->rect();
+            if (box.getMinY() >= 100.f && box.getMaxY() <= 400.f) return {Vec2(box.getMidX(), box.getMidY()), idx};
+        }
+        return {Vec2::ZERO, -1};
+    }
 
     Rows rows_;
 };
@@ -218,6 +231,129 @@ TEST_F(HandOverTest, ADisabledListLeavesThePressToTheButton) {
     bot().drag(300.f, 120.f, 300.f, 180.f, 10);
     EXPECT_EQ(rows_.log, "P2 ");
     EXPECT_FLOAT_EQ(table->getContentOffset().y, kTop);
+}
+
+// Touches on a list in motion: the first one stops it and is no press.
+TEST_F(HandOverTest, ATouchOnAMovingListStopsItWherePressingNothingAndSettlesOnRelease) {
+    struct Case {
+        const char* name;
+        std::function<void(TableView*)> start;  // sets the content moving
+        bool settles;  // beyond an end when stopped: back in range after the release
+    };
+    const Case cases[] = {
+        {"gliding after a fling", [this](TableView*) { bot().drag(150.f, 120.f, 150.f, 380.f, 6); }, false},
+        {"springing back from beyond the top", [this](TableView*) { bot().drag(150.f, 300.f, 150.f, 200.f, 10); },
+         true},
+        {"running an animated offset", [](TableView* table) { table->setContentOffset(Vec2(0.f, kTop + 250.f), true); },
+         false},
+    };
+    TableView* table = makeList();
+    for (const Case& c : cases) {
+        table->setContentOffset(Vec2(0.f, kTop));
+        rows_.log.clear();
+        c.start(table);
+        bot().advance(2.0 / 60.0);
+        ASSERT_TRUE(table->isScrolling()) << c.name;
+        const float stoppedAt = table->getContentOffset().y;
+        const auto [point, row] = buttonInView(table);
+        ASSERT_GE(row, 0) << c.name;
+        MenuItem* button = buttonOfRow(table, row);
+
+        input()->touchBegan(kTouchId, point);
+        EXPECT_FALSE(table->isScrolling()) << c.name;
+        EXPECT_TRUE(table->didTouchStopScrolling()) << c.name;
+        EXPECT_FALSE(button->isSelected()) << c.name;
+        bot().advance(0.5);  // held still: the content waits under the finger
+        EXPECT_FLOAT_EQ(table->getContentOffset().y, stoppedAt) << c.name;
+        input()->touchEnded(kTouchId, point);
+        bot().advance(1.0);
+        EXPECT_EQ(rows_.log, "") << c.name;
+        EXPECT_FALSE(table->isScrolling()) << c.name;
+        const float rests = c.settles ? table->clampedOffset(Vec2(0.f, stoppedAt)).y : stoppedAt;
+        EXPECT_FLOAT_EQ(table->getContentOffset().y, rests) << c.name;
+
+        // At rest the same button presses again.
+        const auto [again, sameRow] = buttonInView(table);
+        ASSERT_GE(sameRow, 0) << c.name;
+        bot().tap(again.x, again.y);
+        EXPECT_EQ(rows_.log, "P" + std::to_string(sameRow) + " ") << c.name;
+        EXPECT_FALSE(table->didTouchStopScrolling()) << c.name;
+    }
+}
+
+TEST_F(HandOverTest, ATapOnAGlidingListStopsItAtOnceAndTheNextTapPresses) {
+    TableView* table = makeList();
+    bot().drag(150.f, 120.f, 150.f, 380.f, 6);
+    bot().advance(0.1);
+    ASSERT_TRUE(table->isScrolling());
+    const float before = table->getContentOffset().y;
+    const auto [point, row] = buttonInView(table);
+    ASSERT_GE(row, 0);
+
+    bot().tap(point.x, point.y);
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, before);
+    EXPECT_FALSE(table->isScrolling());
+    bot().tap(150.f, point.y);  // beside the button: the row hears it now the list rests
+    bot().tap(point.x, point.y);
+    EXPECT_EQ(rows_.log, "T" + std::to_string(row) + " P" + std::to_string(row) + " ");
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, before);
+}
+
+TEST_F(HandOverTest, ATouchThatStopsAGlideTouchesNoRowAndCanDragOnAtOnce) {
+    TableView* table = makeList();
+    bot().drag(150.f, 120.f, 150.f, 380.f, 6);
+    bot().advance(0.1);
+    ASSERT_TRUE(table->isScrolling());
+    const float stoppedAt = table->getContentOffset().y;
+    const auto [point, row] = buttonInView(table);
+    ASSERT_GE(row, 0);
+
+    bot().tap(150.f, point.y);  // on the row beside its button
+    EXPECT_EQ(rows_.log, "");
+
+    // Set moving again and caught on a button, the finger drags the list itself: no
+    // hand-over lag behind the finger, as with any touch the list has from the start.
+    table->setContentOffset(Vec2(0.f, stoppedAt - 200.f), true);
+    bot().advance(1.0 / 60.0);
+    ASSERT_TRUE(table->isScrolling());
+    const float caughtAt = table->getContentOffset().y;
+    const auto [onButton, buttonRow] = buttonInView(table);
+    ASSERT_GE(buttonRow, 0);
+    input()->touchBegan(kTouchId, onButton);
+    input()->touchMoved(kTouchId, onButton + Vec2(0.f, 40.f));
+    EXPECT_TRUE(table->isDragging());
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, caughtAt + 40.f);
+    input()->touchEnded(kTouchId, onButton + Vec2(0.f, 40.f));
+    bot().advance(2.0);
+    EXPECT_EQ(rows_.log, "");
+}
+
+TEST_F(HandOverTest, WhatLiesOutsideAMovingListKeepsItsTouches) {
+    widgets_test::TouchCounter behind(scene());
+    TableView* table = makeList();
+    int presses = 0;
+    MenuItem* away = MenuItem::create([&presses](Ref*) { ++presses; });
+    away->setContentSize(Size(200.f, 200.f));
+    away->setPosition(300.f, 800.f);
+    Menu* menu = Menu::create({away});
+    menu->setPosition(0.f, 0.f);
+    scene()->addChild(menu);
+
+    bot().drag(150.f, 120.f, 150.f, 380.f, 6);
+    ASSERT_TRUE(table->isScrolling());
+    bot().tap(300.f, 800.f);  // a button elsewhere
+    bot().tap(300.f, 50.f);   // below the view, where row buttons hide
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(behind.began, 1);
+    EXPECT_TRUE(table->isScrolling());
+
+    // A list that takes no touches neither stops nor keeps its buttons from the finger.
+    table->setTouchEnabled(false);
+    const auto [point, row] = buttonInView(table);
+    ASSERT_GE(row, 0);
+    bot().tap(point.x, point.y);
+    EXPECT_TRUE(table->isScrolling());
+    EXPECT_EQ(rows_.log, "P" + std::to_string(row) + " ");
 }
 
 // The dispatcher's part, with bare listeners: a child node's listener hands its touch to

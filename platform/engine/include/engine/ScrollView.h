@@ -46,6 +46,13 @@ public:
 // does not reach listeners inside the container (buttons of a half-visible row), while it
 // still reaches everything else. (A front-most guard listener pauses the container's nodes
 // while that touch lasts, at most until the next scheduler tick.)
+//
+// Moving content is stopped, not pressed: a touch that begins inside the view while the
+// content decelerates, springs back or runs an animated setContentOffset stops it where it
+// is and belongs to the view alone (the same guard keeps it from the container's buttons
+// and cells), so nothing under the finger is pressed, highlighted or touched by it. It may
+// go on to drag the content as usual. Let go without dragging, content held beyond an end
+// springs back into range; content stopped within range stays where it stopped.
 class ScrollView : public Layer {
 public:
     enum class Direction { NONE = -1, HORIZONTAL = 0, VERTICAL = 1, BOTH = 2 };
@@ -103,6 +110,8 @@ public:
     bool isTouchMoved() const { return touchMoved_; }
     // Deceleration or an offset animation is running.
     bool isScrolling() const { return motion_ != Motion::None; }
+    // The current touch began on moving content and stopped it: it is no tap on anything.
+    bool didTouchStopScrolling() const { return touchStoppedScrolling_; }
     // Does the world point lie in the visible rectangle?
     bool containsWorldPoint(const Vec2& worldPoint) const;
 
@@ -140,10 +149,16 @@ private:
     void startMotion(Motion motion);
     void step(float dt);
     void springBack();
+    // Springs back when the content lies beyond an end; otherwise leaves it where it is.
+    void settleIntoRange();
+    // Would a touch beginning inside the view now stop moving content (see above)?
+    bool takesTouchesOnMovingContent() const;
     Vec2 filterDirection(const Vec2& delta) const;
     Vec2 rubberBand(const Vec2& offset) const;
     bool isShownOnScreen() const;
-    void shieldHiddenContent(const Vec2& worldPoint);
+    // Pauses the container's nodes for a touch beginning at worldPoint that they must not
+    // get: outside the clipped view, or on moving content.
+    void shieldContent(const Vec2& worldPoint);
     void releaseShield();
 
     Node* container_ = nullptr;  // retained as our child
@@ -164,6 +179,7 @@ private:
     Vec2 offsetAtTouchStart_;
     bool touchMoved_ = false;
     bool dragging_ = false;
+    bool touchStoppedScrolling_ = false;
     struct Sample {
         double time;
         Vec2 offset;

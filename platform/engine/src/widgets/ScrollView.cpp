@@ -87,7 +87,7 @@ bool ScrollView::initWithViewSize(const Size& viewSize, Node* container) {
     // While it shields, the guard follows the touch (without swallowing it) to lift the
     // shield when the touch ends.
     guardListener_->onTouchBegan = [this](Touch* t, Event*) {
-        if (t) shieldHiddenContent(t->getLocation());
+        if (t) shieldContent(t->getLocation());
         return !shielded_.empty();
     };
     guardListener_->onTouchEnded = [this](Touch*, Event*) { releaseShield(); };
@@ -213,6 +213,11 @@ void ScrollView::springBack() {
     setContentOffsetInDuration(target, kBounceDuration);
 }
 
+void ScrollView::settleIntoRange() {
+    const Vec2 current = getContentOffset();
+    if (!clampedOffset(current).fuzzyEquals(current, 0.01f)) springBack();
+}
+
 void ScrollView::step(float dt) {
     if (motion_ == Motion::Animate) {
         animElapsed_ += dt;
@@ -278,6 +283,9 @@ bool ScrollView::containsWorldPoint(const Vec2& worldPoint) const {
 bool ScrollView::onTouchBegan(Touch* touch, Event* /*event*/) {
     if (!touch || !touchEnabled_ || touch_ || !isShownOnScreen()) return false;
     if (!containsWorldPoint(touch->getLocation())) return false;
+    // A finger put on moving content stops it where it is (the guard kept this touch from
+    // the content, see shieldContent).
+    touchStoppedScrolling_ = takesTouchesOnMovingContent();
     stopMotion();
     touch_ = touch;
     touchStart_ = convertToNodeSpace(touch->getLocation());
@@ -317,6 +325,7 @@ bool ScrollView::onTouchHandedOver(Touch* touch, Event* event) {
     if (travelled <= kTouchMoveThreshold) return false;
     stopMotion();
     touch_ = touch;
+    touchStoppedScrolling_ = false;
     // Measured from the point one threshold along the way, the content keeps that distance
     // behind the finger: with the finger just past the threshold it barely moves now.
     touchStart_ = start + along * (kTouchMoveThreshold / travelled);
@@ -332,7 +341,13 @@ bool ScrollView::onTouchHandedOver(Touch* touch, Event* event) {
 void ScrollView::onTouchEnded(Touch* touch, Event* /*event*/) {
     if (!touch || touch != touch_) return;
     touch_ = nullptr;
-    if (!dragging_) return;
+    const bool stoppedScrolling = touchStoppedScrolling_;
+    touchStoppedScrolling_ = false;
+    if (!dragging_) {
+        // Held still where it stopped a bounce, the content settles into range once let go.
+        if (stoppedScrolling) settleIntoRange();
+        return;
+    }
     dragging_ = false;
 
     Vec2 velocity;
@@ -361,16 +376,28 @@ void ScrollView::onTouchCancelled(Touch* touch, Event* /*event*/) {
     if (!touch || touch != touch_) return;
     touch_ = nullptr;
     const bool wasDragging = dragging_;
+    const bool stoppedScrolling = touchStoppedScrolling_;
     dragging_ = false;
+    touchStoppedScrolling_ = false;
     samples_.clear();
     if (wasDragging) springBack();
+    else if (stoppedScrolling) settleIntoRange();
 }
 
-// --- hidden content -------------------------------------------------------------------------
+// --- shielded content -----------------------------------------------------------------------
 
-void ScrollView::shieldHiddenContent(const Vec2& worldPoint) {
+bool ScrollView::takesTouchesOnMovingContent() const {
+    return isScrolling() && touchEnabled_ && !touch_ && direction_ != Direction::NONE;
+}
+
+void ScrollView::shieldContent(const Vec2& worldPoint) {
     releaseShield();
-    if (!clipping_ || !container_ || !isShownOnScreen() || containsWorldPoint(worldPoint)) return;
+    if (!container_ || !isShownOnScreen()) return;
+    // Outside the view: what the clipping hides must not be pressed. Inside it while the
+    // content moves: the touch is for stopping it, and our own listener, behind the
+    // content, must be the one to get it.
+    const bool inside = containsWorldPoint(worldPoint);
+    if (inside ? !takesTouchesOnMovingContent() : !clipping_) return;
     std::vector<Node*> pending(container_->getChildren().begin(), container_->getChildren().end());
     pending.push_back(container_);
     while (!pending.empty()) {
@@ -417,6 +444,7 @@ void ScrollView::onExit() {
     releaseShield();
     touch_ = nullptr;
     dragging_ = false;
+    touchStoppedScrolling_ = false;
     samples_.clear();
     stopMotion();
     Layer::onExit();

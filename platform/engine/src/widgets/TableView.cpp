@@ -258,6 +258,7 @@ void TableView::endPress() {
 bool TableView::onTouchBegan(Touch* touch, Event* event) {
     if (!ScrollView::onTouchBegan(touch, event)) return false;
     endPress();
+    if (didTouchStopScrolling()) return true;  // stopping the list touches no row
     const ssize_t idx = indexForContainerPoint(getContainer()->convertToNodeSpace(touch->getLocation()));
     if (TableViewCell* cell = idx >= 0 ? cellAtIndex(idx) : nullptr) {
         touchedCell_ = cell;
