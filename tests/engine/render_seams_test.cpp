@@ -37,7 +37,8 @@ protected:
     int frameHeight() const override { return GetParam().height; }
 
     // Window pixel rectangle [x0, x1) x [y0, y1) (rows from the top) that a design rectangle
-    // covers once its edges go to the nearest pixel boundary.
+    // covers once its edges go to the nearest pixel boundary (an edge within 1/128 pixel of a
+    // half pixel counts as on it, and a half goes up).
     struct PixelBox {
         int x0, y0, x1, y1;
     };
@@ -45,7 +46,7 @@ protected:
         View* v = director()->getView();
         Vec2 tl = v->convertDesignToPixel(Vec2(design.getMinX(), design.getMaxY()));
         Vec2 br = v->convertDesignToPixel(Vec2(design.getMaxX(), design.getMinY()));
-        auto snap = [](float f) { return int(std::floor(f + 0.5f)); };
+        auto snap = [](float f) { return int(std::floor(std::round(double(f) * 64.0) / 64.0 + 0.5)); };
         return {snap(tl.x), snap(tl.y), snap(br.x), snap(br.y)};
     }
 
@@ -114,29 +115,52 @@ TEST_P(SeamTest, TintedNinePatchHasNoSeamRowOrColumn) {
 }
 
 TEST_P(SeamTest, NeighbouringSpritesMeetWithoutAGap) {
-    // Board cells: sprites of one picture side by side, 64 design units apart, on rows that
-    // start between pixels.
+    // Board cells: sprites of one picture side by side, 64 units apart, under a scaled board
+    // node, as the game lays its boards out. Each cell reaches its edges through its own
+    // offset, so neighbours compute a shared edge by different sums.
     const Color4B background(0, 0, 0, 255);
-    scene()->addChild(LayerColor::create(background));
     writePicture("cell.png", 64, 64, Color4B(255, 255, 255, 255));
-    const int columns = 9, rows = 4;
-    const Vec2 origin(32.37f, 300.61f);
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            Sprite* cell = Sprite::create("cell.png");
-            ASSERT_NE(cell, nullptr);
-            cell->setAnchorPoint(Vec2::ZERO);
-            cell->setPosition(origin.x + 64.f * x, origin.y + 64.f * y);
-            cell->setColor(Color3B(27, 163, 156));
-            scene()->addChild(cell);
+    struct Layout {
+        int columns, rows;
+        float scale;  // of the board node
+        Vec2 at;      // the board node's position
+        const char* what;
+    };
+    const Layout layouts[] = {
+        {9, 4, 1.f, Vec2(32.37f, 300.61f), "unscaled, between pixels"},
+        // 600 units across for 9 cells from x = 20: on a 1.125 window every edge is at a half pixel.
+        {9, 9, 600.f / 576.f, Vec2(20.f, 250.f), "9 across in 600 units"},
+        {13, 13, 600.f / 832.f, Vec2(20.f, 250.f), "13 across in 600 units"},
+        {20, 20, 600.f / 1280.f, Vec2(20.f, 250.f), "20 across in 600 units"},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        Scene* stage = Scene::create();
+        stage->addChild(LayerColor::create(background));
+        Node* board = Node::create();
+        board->setScale(l.scale);
+        board->setPosition(l.at);
+        stage->addChild(board);
+        for (int y = 0; y < l.rows; ++y) {
+            for (int x = 0; x < l.columns; ++x) {
+                Sprite* cell = Sprite::create("cell.png");
+                ASSERT_NE(cell, nullptr);
+                cell->setAnchorPoint(Vec2::ZERO);
+                cell->setPosition(64.f * x, 64.f * y);
+                cell->setColor(Color3B(27, 163, 156));
+                board->addChild(cell);
+            }
         }
+        director()->replaceScene(stage);
+        frames(1);
+        auto picture = shot();
+        ASSERT_TRUE(picture);
+        const PixelBox px =
+            pixelBox(Rect(l.at.x, l.at.y, 64.f * l.columns * l.scale, 64.f * l.rows * l.scale));
+        expectUniform(picture, px, Color4B(27, 163, 156, 255), l.what);
+        EXPECT_TRUE(near(picture->getPixel(px.x0 - 1, (px.y0 + px.y1) / 2), background));
+        EXPECT_TRUE(near(picture->getPixel(px.x1, (px.y0 + px.y1) / 2), background));
     }
-    auto picture = shot();
-    ASSERT_TRUE(picture);
-    const PixelBox board = pixelBox(Rect(origin.x, origin.y, 64.f * columns, 64.f * rows));
-    expectUniform(picture, board, Color4B(27, 163, 156, 255), "board");
-    EXPECT_TRUE(near(picture->getPixel(board.x0 - 1, (board.y0 + board.y1) / 2), background));
-    EXPECT_TRUE(near(picture->getPixel(board.x1, (board.y0 + board.y1) / 2), background));
 }
 
 TEST_P(SeamTest, ClipEdgesMatchTheEdgesOfWhatTheyClip) {

@@ -31,8 +31,15 @@ struct Batch {
 
 // Window pixels are whole: an edge in window space goes to the nearest pixel boundary, the
 // same way for every quad and clip, so two quads that share an edge in design space share it
-// on screen too (no gap row, no doubled row) whatever the window's scale.
-float snapEdge(float v) { return std::floor(v + 0.5f); }
+// on screen too (no gap row, no doubled row) whatever the window's scale. Neighbours often
+// reach a shared edge through different sums (each sprite's own offset), which differ in the
+// last bits; an edge that falls right on a half pixel (common: cells of 75 px from 22.5) would
+// then round up for one quad and down for the other. Edges are first brought to 1/64 pixel,
+// far coarser than those errors and far finer than anything visible.
+float snapEdge(float v) {
+    const double settled = std::round(double(v) * 64.0) / 64.0;
+    return static_cast<float>(std::floor(settled + 0.5));
+}
 
 // Snaps the two edges of one axis; a quad thinner than a pixel that would vanish keeps the
 // one pixel its centre falls in (thin rules and rims stay visible at small scales).
