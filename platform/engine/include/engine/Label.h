@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Node.h"
 
@@ -50,6 +51,8 @@ public:
 
     // Number of lines after wrapping; false font → 0.
     int getStringNumLines() const;
+    // The lines after wrapping, as drawn.
+    std::vector<std::string> getLines() const;
     // The font could not be opened: the label stays empty.
     bool hasFont() const;
 

@@ -96,6 +96,52 @@ bool breaksAnywhere(uint32_t cp) {
            (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x2FFFF);
 }
 
+// Line-breaking rules of East Asian typography: closing punctuation and small kana never begin
+// a line, opening brackets never end one. A break beside them moves so they stay with their
+// neighbour.
+bool noLineStart(uint32_t cp) {
+    static const char32_t kList[] = U"、。，．・：；？！‼⁇⁈⁉）」』】〕〉》〗〙〛〟’”｝］｠ー～…‥"
+                                    U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ々ゝゞヽヾ"
+                                    U"!%),.:;?]}";
+    for (char32_t c : kList)
+        if (c && c == cp) return true;
+    return false;
+}
+
+bool noLineEnd(uint32_t cp) {
+    static const char32_t kList[] = U"（「『【〔〈《〖〘〚〝‘“｛［｟([{";
+    for (char32_t c : kList)
+        if (c && c == cp) return true;
+    return false;
+}
+
+uint32_t firstCodePoint(const std::string& s) {
+    auto cps = codePoints(s.substr(0, 4));
+    return cps.empty() ? 0 : cps.front().second;
+}
+
+uint32_t lastCodePoint(const std::string& s) {
+    std::size_t i = s.size();
+    while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) --i;
+    if (i > 0) --i;
+    auto cps = codePoints(s.substr(i));
+    return cps.empty() ? 0 : cps.back().second;
+}
+
+// Joins segments that may not be split between, so a wrap never breaks there.
+std::vector<std::string> keepPunctuationAttached(const std::vector<std::string>& segments) {
+    std::vector<std::string> out;
+    for (const std::string& seg : segments) {
+        if (!out.empty() && out.back().back() != ' ' &&
+            (noLineStart(firstCodePoint(seg)) || noLineEnd(lastCodePoint(out.back())))) {
+            out.back() += seg;
+        } else {
+            out.push_back(seg);
+        }
+    }
+    return out;
+}
+
 std::string rtrim(const std::string& s) {
     std::size_t end = s.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
@@ -133,6 +179,7 @@ std::vector<std::string> wrapText(TTF_Font* font, const std::string& text, float
                 }
             }
             if (!seg.empty()) segments.push_back(seg);
+            segments = keepPunctuationAttached(segments);
             std::string line;
             auto fits = [&](const std::string& s) { return float(textWidth(font, rtrim(s))) <= wrapWidth; };
             auto place = [&](const std::string& segment) {
@@ -331,6 +378,10 @@ void Label::setLineSpacing(float spacing) {
 }
 
 int Label::getStringNumLines() const { return cache_->hasFont ? static_cast<int>(cache_->lines.size()) : 0; }
+
+std::vector<std::string> Label::getLines() const {
+    return cache_->hasFont ? cache_->lines : std::vector<std::string>();
+}
 
 bool Label::hasFont() const { return cache_->hasFont; }
 
