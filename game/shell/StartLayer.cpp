@@ -46,10 +46,7 @@ StartupBoard g_startupBoard;
 
 Size WinSize() { return Director::getInstance()->getWinSize(); }
 
-const char* Text(const char* key) {
-    const LocalizedString* strings = LocalizedString::Share();
-    return strings ? strings->GetString(key) : key;
-}
+const char* Text(const char* key) { return LocalizedText(key); }
 
 Label* MakeLabel(const std::string& text, float size, const Color3B& colour) {
     Label* label = Label::createWithTTF(text, kFont, size);
@@ -99,6 +96,14 @@ MenuItemLabel* MakeIconButton(const char* icon, const MenuItem::Callback& callba
     picture->setColor(kAccent);
     AddIcon(picture, icon, -1);
     return MenuItemLabel::create(picture, callback);
+}
+
+// The back button of every sub-menu, at the top-left corner.
+void AddBackButton(Menu* menu, const MenuItem::Callback& callback) {
+    if (MenuItemLabel* back = MakeIconButton("btn_menu.png", callback)) {
+        back->setPosition(60.f, WinSize().height - 60.f);
+        menu->addChild(back);
+    }
 }
 
 MenuItem* MakeHolderItem(int tag) {
@@ -386,10 +391,7 @@ void StartLayer::LoadHelpMenu() {
     Menu* menu = Menu::create();
     menu->setPosition(W, 0.f);
     addChild(menu, 1, kTagHelpMenu);
-    if (MenuItemLabel* back = MakeIconButton("btn_menu.png", [this](Ref* s) { menuCallbackCloseHelp(s); })) {
-        back->setPosition(60.f, H - 60.f);
-        menu->addChild(back);
-    }
+    AddBackButton(menu, [this](Ref* s) { menuCallbackCloseHelp(s); });
     menu->runAction(MoveTo::create(kSlide, Vec2(0.f, 0.f)));
 
     Layer* content = Layer::create();
@@ -509,10 +511,7 @@ void StartLayer::LoadLevelMenu(int mode) {
         custom->setPosition(W / 2.f, static_cast<float>(J - 400));
         menu->addChild(custom, 0, 4);
     }
-    if (MenuItemLabel* back = MakeIconButton("btn_menu.png", [this](Ref* s) { menuCallbackCloseLvl(s); })) {
-        back->setPosition(60.f, H - 60.f);
-        menu->addChild(back);
-    }
+    AddBackButton(menu, [this](Ref* s) { menuCallbackCloseLvl(s); });
     menu->runAction(MoveTo::create(kSlide, Vec2(0.f, 0.f)));
 }
 
@@ -622,10 +621,7 @@ void StartLayer::LoadStageMenu() {
     Menu* menu = Menu::create();
     menu->setPosition(W, 0.f);
     addChild(menu, 1, kTagLevelListMenu);
-    if (MenuItemLabel* back = MakeIconButton("btn_menu.png", [this](Ref* s) { menuCallbackCloseStage(s); })) {
-        back->setPosition(60.f, H - 60.f);
-        menu->addChild(back);
-    }
+    AddBackButton(menu, [this](Ref* s) { menuCallbackCloseStage(s); });
     menu->runAction(MoveTo::create(kSlide, Vec2(0.f, 0.f)));
 
     LevelListViewSource* source = LevelListViewSource::create();
@@ -793,10 +789,7 @@ void StartLayer::LoadOnlineBattleMenu() {
             menu->addChild(size, 0, i + 1);
         }
     }
-    if (MenuItemLabel* back = MakeIconButton("btn_menu.png", [this](Ref* s) { menuCallbackCloseLvl(s); })) {
-        back->setPosition(60.f, H - 60.f);
-        menu->addChild(back);
-    }
+    AddBackButton(menu, [this](Ref* s) { menuCallbackCloseLvl(s); });
     menu->runAction(MoveTo::create(kSlide, Vec2(0.f, 0.f)));
 
     // The battle layer's lobby (identity, statistics, the search) goes under this item as
