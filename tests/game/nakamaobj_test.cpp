@@ -124,6 +124,7 @@ std::unique_ptr<StandInServer> NakamaObjTest::server_;
 
 TEST(NakamaObjSettings, DefaultsAndServerInfo) {
     engine::RefPtr<NakamaObj> o(NakamaObj::create());
+    engine::AutoreleasePool::getInstance()->clear();  // no frames run: the test's reference is the only one
     EXPECT_EQ(o->parameters.serverKey, Nakama::DEFAULT_SERVER_KEY);
     EXPECT_EQ(o->parameters.host, "127.0.0.1");
     EXPECT_EQ(o->parameters.port, -1);
@@ -144,6 +145,7 @@ TEST(NakamaObjSettings, DefaultsAndServerInfo) {
 TEST(NakamaObjSettings, SetEventPostsTheRecordWithTheObject) {
     EventLog log;
     engine::RefPtr<NakamaObj> o(NakamaObj::create());
+    engine::AutoreleasePool::getInstance()->clear();
     o->SetEvent(13, 2, "payload", nullptr);
     ASSERT_EQ(log.events.size(), 1u);
     EXPECT_EQ(log.events[0].object, o.get());
