@@ -223,6 +223,89 @@ TEST_P(SeamTest, LetterboxBarsAndDesignMeetOnOnePixelEdge) {
     }
 }
 
+TEST_P(SeamTest, TurnedAndMirroredPicturesKeepTheirOrientation) {
+    // Quarters of one picture: red top left, green top right, blue bottom left, white bottom
+    // right. Upright pictures are blitted, turned ones filled as triangles; both must agree.
+    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255), white(255, 255, 255, 255);
+    writePicture("quarters.png", 64, 64, [&](int x, int y) {
+        return y < 32 ? (x < 32 ? red : green) : (x < 32 ? blue : white);
+    });
+    scene()->addChild(LayerColor::create(Color4B(0, 0, 0, 255)));
+    struct Case {
+        float rotation;
+        bool flipX, flipY;
+        Color4B topLeft, topRight, bottomLeft, bottomRight;  // as seen on screen
+    };
+    const Case cases[] = {
+        {0.f, false, false, red, green, blue, white},    {0.f, true, false, green, red, white, blue},
+        {0.f, false, true, blue, white, red, green},     {180.f, false, false, white, blue, green, red},
+        {90.f, false, false, blue, red, white, green},   {270.f, false, false, green, white, red, blue},
+        {180.f, true, false, blue, white, red, green},
+    };
+    std::vector<Vec2> centres;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Sprite* sprite = Sprite::create("quarters.png");
+        ASSERT_NE(sprite, nullptr);
+        const Vec2 at(80.3f + 120.f * float(i % 4), 300.7f + 150.f * float(i / 4));
+        sprite->setPosition(at);
+        sprite->setRotation(cases[i].rotation);
+        sprite->setFlippedX(cases[i].flipX);
+        sprite->setFlippedY(cases[i].flipY);
+        scene()->addChild(sprite);
+        centres.push_back(at);
+    }
+    auto picture = shot();
+    ASSERT_TRUE(picture);
+    View* view = director()->getView();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        auto at = [&](float dx, float dy) {
+            const Vec2 p = view->convertDesignToPixel(centres[i] + Vec2(dx, dy));
+            return picture->getPixel(int(p.x), int(p.y));
+        };
+        const std::string what = "case " + std::to_string(i);
+        EXPECT_TRUE(near(at(-16, 16), c.topLeft, 8)) << what << " top left " << at(-16, 16);
+        EXPECT_TRUE(near(at(16, 16), c.topRight, 8)) << what << " top right " << at(16, 16);
+        EXPECT_TRUE(near(at(-16, -16), c.bottomLeft, 8)) << what << " bottom left " << at(-16, -16);
+        EXPECT_TRUE(near(at(16, -16), c.bottomRight, 8)) << what << " bottom right " << at(16, -16);
+    }
+}
+
+TEST_P(SeamTest, QuarterTurnedPicturesCoverTheirBoxExactly) {
+    // A turned panel (the second player's colour buttons are turned by 180 degrees) covers the
+    // same pixels as an upright one in its place would.
+    const Color4B background(0, 0, 0, 255);
+    scene()->addChild(LayerColor::create(background));
+    writePicture("plain.png", 24, 24, Color4B(255, 255, 255, 255));
+    const float turns[] = {90.f, 180.f, 270.f};
+    std::vector<Rect> boxes;
+    for (int i = 0; i < 3; ++i) {
+        Sprite* s = Sprite::create("plain.png");
+        ASSERT_NE(s, nullptr);
+        s->setScale(3.1f, 1.7f);  // 74.4 x 40.8 before the turn
+        s->setRotation(turns[i]);
+        const Vec2 at(110.35f + 190.f * float(i), 520.6f);
+        s->setPosition(at);
+        s->setColor(Color3B(244, 208, 63));
+        scene()->addChild(s);
+        const bool quarter = turns[i] != 180.f;
+        const float w = quarter ? 24.f * 1.7f : 24.f * 3.1f, h = quarter ? 24.f * 3.1f : 24.f * 1.7f;
+        boxes.push_back(Rect(at.x - w / 2.f, at.y - h / 2.f, w, h));
+    }
+    auto picture = shot();
+    ASSERT_TRUE(picture);
+    for (int i = 0; i < 3; ++i) {
+        const PixelBox px = pixelBox(boxes[i]);
+        const std::string what = "turned by " + std::to_string(int(turns[i]));
+        expectUniform(picture, px, Color4B(244, 208, 63, 255), what);
+        const int midX = (px.x0 + px.x1) / 2, midY = (px.y0 + px.y1) / 2;
+        EXPECT_TRUE(near(picture->getPixel(px.x0 - 1, midY), background)) << what << ": left";
+        EXPECT_TRUE(near(picture->getPixel(px.x1, midY), background)) << what << ": right";
+        EXPECT_TRUE(near(picture->getPixel(midX, px.y0 - 1), background)) << what << ": top";
+        EXPECT_TRUE(near(picture->getPixel(midX, px.y1), background)) << what << ": bottom";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FractionalScales, SeamTest, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 

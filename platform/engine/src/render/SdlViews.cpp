@@ -109,43 +109,104 @@ PixelQuad toPixelQuad(const DrawCommand& c, ToPixel toPixel) {
     return q;
 }
 
+// How a picture lies in an upright quad: turned by a quarter or not, and mirrored how.
+struct Placement {
+    bool quarterTurn = false;
+    int flip = SDL_FLIP_NONE;  // for pictures that are not turned by a quarter
+};
+
+// Finds the placement from where the picture's rows and columns run on screen: `right` is
+// the screen direction in which texture u grows, `down` the one in which v grows. False when
+// the texture rectangle does not follow the quad's sides.
+bool placementOf(const DrawCommand& c, const PixelQuad& q, Placement& out) {
+    const Vec2* t = c.texCoord;
+    const SDL_FPoint* p = q.corner;
+    // Corner 3 and its two neighbours in the cycle 0-1-2-3: one side carries u, the other v.
+    auto along = [&](int k, float& du, float& dv, SDL_FPoint& screen) {
+        du = t[k].x - t[3].x;
+        dv = t[k].y - t[3].y;
+        screen = SDL_FPoint{p[k].x - p[3].x, p[k].y - p[3].y};
+    };
+    float du2, dv2, du0, dv0;
+    SDL_FPoint s2, s0;
+    along(2, du2, dv2, s2);
+    along(0, du0, dv0, s0);
+    SDL_FPoint right, down;
+    float signU, signV;
+    if (du2 != 0.f && dv2 == 0.f && du0 == 0.f && dv0 != 0.f) {
+        right = s2, signU = du2 > 0.f ? 1.f : -1.f;
+        down = s0, signV = dv0 > 0.f ? 1.f : -1.f;
+    } else if (du0 != 0.f && dv0 == 0.f && du2 == 0.f && dv2 != 0.f) {
+        right = s0, signU = du0 > 0.f ? 1.f : -1.f;
+        down = s2, signV = dv2 > 0.f ? 1.f : -1.f;
+    } else {
+        return false;
+    }
+    right = SDL_FPoint{right.x * signU, right.y * signU};
+    down = SDL_FPoint{down.x * signV, down.y * signV};
+    if (right.y == 0.f && down.x == 0.f && right.x != 0.f && down.y != 0.f) {
+        out.quarterTurn = false;
+        out.flip = (right.x < 0.f ? SDL_FLIP_HORIZONTAL : 0) | (down.y < 0.f ? SDL_FLIP_VERTICAL : 0);
+        return true;
+    }
+    if (right.x == 0.f && down.y == 0.f && right.y != 0.f && down.x != 0.f) {
+        out.quarterTurn = true;
+        return true;
+    }
+    return false;
+}
+
 // Software renderers blit upright rectangles much faster than they fill triangles; the
-// result is the same picture. Only for quads without a quarter turn.
+// result is the same picture. A quarter-turned picture cannot be blitted exactly (SDL turns
+// about a centre that may fall between pixels), and SDL's software renderer takes two
+// triangles of one call that make a rectangle for a blit that can only mirror: such a quad
+// is filled as two separate triangles instead.
 bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, const PixelQuad& q, SDL_Texture* tex) {
     if (!q.upright) return false;
-    const SDL_FPoint* p = q.corner;
-    if (!(p[0].y == p[1].y && p[0].x == p[3].x)) return false;  // turned by a quarter: triangles
     for (int i = 1; i < 4; ++i)
         if (c.color[i] != c.color[0]) return false;
-    const SDL_FRect& dst = q.rect;
-    if (dst.w <= 0.f || dst.h <= 0.f) return true;
-    batch.flush();
+    const SDL_FRect& box = q.rect;
     const Color4B& col = c.color[0];
     if (!tex) {
+        if (box.w <= 0.f || box.h <= 0.f) return true;
+        batch.flush();
         SDL_SetRenderDrawColor(sdl, col.r, col.g, col.b, col.a);
-        SDL_RenderFillRectF(sdl, &dst);
+        SDL_RenderFillRectF(sdl, &box);
+        return true;
+    }
+    Placement placement;
+    if (!placementOf(c, q, placement)) return false;
+    if (box.w <= 0.f || box.h <= 0.f) return true;
+    if (placement.quarterTurn) {
+        batch.flush();
+        SDL_Vertex v[4];
+        for (int i = 0; i < 4; ++i)
+            v[i] = SDL_Vertex{q.corner[i], SDL_Color{col.r, col.g, col.b, col.a},
+                              SDL_FPoint{c.texCoord[i].x, c.texCoord[i].y}};
+        const SDL_Vertex first[3] = {v[0], v[1], v[2]}, second[3] = {v[0], v[2], v[3]};
+        SDL_RenderGeometry(sdl, tex, first, 3, nullptr, 0);
+        SDL_RenderGeometry(sdl, tex, second, 3, nullptr, 0);
         return true;
     }
     int tw = 0, th = 0;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    const Vec2& t0 = c.texCoord[3];
-    const Vec2& t2 = c.texCoord[1];
+    float u0 = c.texCoord[0].x, u1 = u0, v0 = c.texCoord[0].y, v1 = v0;
+    for (const Vec2& t : c.texCoord) {
+        u0 = std::min(u0, t.x), u1 = std::max(u1, t.x);
+        v0 = std::min(v0, t.y), v1 = std::max(v1, t.y);
+    }
     // Source edges round on their own too, so neighbouring pieces of a picture neither
     // overlap nor skip a texel.
-    const int sx0 = static_cast<int>(snapEdge(std::min(t0.x, t2.x) * float(tw)));
-    const int sx1 = static_cast<int>(snapEdge(std::max(t0.x, t2.x) * float(tw)));
-    const int sy0 = static_cast<int>(snapEdge(std::min(t0.y, t2.y) * float(th)));
-    const int sy1 = static_cast<int>(snapEdge(std::max(t0.y, t2.y) * float(th)));
+    const int sx0 = static_cast<int>(snapEdge(u0 * float(tw))), sx1 = static_cast<int>(snapEdge(u1 * float(tw)));
+    const int sy0 = static_cast<int>(snapEdge(v0 * float(th))), sy1 = static_cast<int>(snapEdge(v1 * float(th)));
     SDL_Rect src{std::clamp(sx0, 0, tw), std::clamp(sy0, 0, th), 0, 0};
     src.w = std::clamp(sx1, 0, tw) - src.x;
     src.h = std::clamp(sy1, 0, th) - src.y;
     if (src.w <= 0 || src.h <= 0) return true;
-    int flip = SDL_FLIP_NONE;
-    if ((p[1].x < p[3].x) != (t2.x < t0.x)) flip |= SDL_FLIP_HORIZONTAL;
-    if ((p[1].y < p[3].y) != (t2.y < t0.y)) flip |= SDL_FLIP_VERTICAL;
+    batch.flush();
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
-    SDL_RenderCopyExF(sdl, tex, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_RenderCopyExF(sdl, tex, &src, &box, 0.0, nullptr, static_cast<SDL_RendererFlip>(placement.flip));
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
     return true;
