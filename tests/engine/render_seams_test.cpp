@@ -306,6 +306,41 @@ TEST_P(SeamTest, QuarterTurnedPicturesCoverTheirBoxExactly) {
     }
 }
 
+TEST_P(SeamTest, ButtonsOfAPanelTurnedUpsideDownCoverTheirBoxes) {
+    // The second player's panel: a row of scaled buttons under a node turned by 180 degrees.
+    // The turn leaves a skew in the last bits of every corner; the buttons must still land on
+    // the pixels an upright row in their place covers.
+    const Color4B background(0, 0, 0, 255);
+    scene()->addChild(LayerColor::create(background));
+    writePicture("plain.png", 64, 64, Color4B(255, 255, 255, 255));
+    Node* panel = Node::create();
+    panel->setPosition(320.f, 1036.f);
+    panel->setRotation(180.f);
+    scene()->addChild(panel);
+    const float scale = 1.40625f;  // 64 units drawn 90 across
+    for (int i = 0; i < 6; ++i) {
+        Sprite* button = Sprite::create("plain.png");
+        ASSERT_NE(button, nullptr);
+        button->setScale(scale);
+        button->setPosition(-250.f + 100.f * float(i), 0.f);
+        button->setColor(Color3B(27, 163, 156));
+        panel->addChild(button);
+    }
+    auto picture = shot();
+    ASSERT_TRUE(picture);
+    for (int i = 0; i < 6; ++i) {
+        const float centreX = 320.f + 250.f - 100.f * float(i);
+        const PixelBox px = pixelBox(Rect(centreX - 45.f, 1036.f - 45.f, 90.f, 90.f));
+        const std::string what = "button " + std::to_string(i);
+        expectUniform(picture, px, Color4B(27, 163, 156, 255), what);
+        const int midX = (px.x0 + px.x1) / 2, midY = (px.y0 + px.y1) / 2;
+        EXPECT_TRUE(near(picture->getPixel(px.x0 - 1, midY), background)) << what << ": left";
+        EXPECT_TRUE(near(picture->getPixel(px.x1, midY), background)) << what << ": right";
+        EXPECT_TRUE(near(picture->getPixel(midX, px.y0 - 1), background)) << what << ": top";
+        EXPECT_TRUE(near(picture->getPixel(midX, px.y1), background)) << what << ": bottom";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FractionalScales, SeamTest, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 

@@ -92,8 +92,13 @@ PixelQuad toPixelQuad(const DrawCommand& c, ToPixel toPixel) {
     for (int i = 0; i < 4; ++i) q.corner[i] = toPixel(c.position[i]);
     const SDL_FPoint* p = q.corner;
     // Corners 0-1 and 2-3 are the quad's bottom and top sides, 0-3 and 1-2 its left and right.
-    const bool sidesHorizontal = p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x && p[1].x == p[2].x;
-    const bool sidesVertical = p[0].x == p[1].x && p[2].x == p[3].x && p[0].y == p[3].y && p[1].y == p[2].y;
+    // A turn by 180 degrees leaves a skew in the last bits (the sine of pi is not 0 in floats):
+    // corners that far apart still make an upright quad.
+    auto same = [](float a, float b) { return std::fabs(a - b) < 1.f / 256.f; };
+    const bool sidesHorizontal =
+        same(p[0].y, p[1].y) && same(p[2].y, p[3].y) && same(p[0].x, p[3].x) && same(p[1].x, p[2].x);
+    const bool sidesVertical =
+        same(p[0].x, p[1].x) && same(p[2].x, p[3].x) && same(p[0].y, p[3].y) && same(p[1].y, p[2].y);
     if (!sidesHorizontal && !sidesVertical) return q;
     q.upright = true;
     float x0, x1, y0, y1;
