@@ -63,14 +63,27 @@ licence="$work/fonts/LICENSE-MF_Yayuan.txt"
 } > "$licence"
 
 echo "resources/"
-rm -rf resources/Data resources/fonts resources/Resources.zip
-mkdir -p resources/Data resources/fonts
+# Everything is made and checked aside first. Games and test runs read resources/ while this
+# runs (it is shared by every build of the tree): each file is then put in place by a rename
+# within its folder, so a reader finds every file whole, old or new, and never missing.
+stage="$work/resources"
+mkdir -p "$stage/Data" "$stage/fonts"
 for code in EN TC JP; do
-  mkdir -p "resources/Data/$code"
-  cp "assets/strings/String$code.txt" resources/Data/
-  cp "$work/pictures/$code/logo.png" "resources/Data/$code/logo.png"
+  mkdir -p "$stage/Data/$code"
+  cp "assets/strings/String$code.txt" "$stage/Data/"
+  cp "$work/pictures/$code/logo.png" "$stage/Data/$code/logo.png"
 done
-cp "$work/fonts/MF_Yayuan.otf" "$licence" resources/fonts/
-$PY assets/archive/make_archive.py "$zipdir" resources/Resources.zip
+cp "$work/fonts/MF_Yayuan.otf" "$licence" "$stage/fonts/"
+$PY assets/archive/make_archive.py "$zipdir" "$stage/Resources.zip"
+$PY assets/check_resources.py "$stage"
 
-$PY assets/check_resources.py resources
+(cd "$stage" && find . -type f) | while read -r f; do
+  dest="resources/${f#./}"
+  mkdir -p "$(dirname "$dest")"
+  cp "$stage/$f" "$dest.part"
+  mv -f "$dest.part" "$dest"
+done
+# Files the new set no longer has.
+(cd resources && find Data fonts Resources.zip -type f 2>/dev/null) | while read -r f; do
+  [ -e "$stage/$f" ] || rm -f "resources/$f"
+done
