@@ -201,12 +201,15 @@ bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, cons
         v0 = std::min(v0, t.y), v1 = std::max(v1, t.y);
     }
     // Source edges round on their own too, so neighbouring pieces of a picture neither
-    // overlap nor skip a texel.
-    const int sx0 = static_cast<int>(snapEdge(u0 * float(tw))), sx1 = static_cast<int>(snapEdge(u1 * float(tw)));
-    const int sy0 = static_cast<int>(snapEdge(v0 * float(th))), sy1 = static_cast<int>(snapEdge(v1 * float(th)));
-    SDL_Rect src{std::clamp(sx0, 0, tw), std::clamp(sy0, 0, th), 0, 0};
-    src.w = std::clamp(sx1, 0, tw) - src.x;
-    src.h = std::clamp(sy1, 0, th) - src.y;
+    // overlap nor skip a texel. Coordinates outside the picture (or not numbers) stop at its
+    // border.
+    auto texel = [](float t, int size) {
+        const float v = snapEdge(t * float(size));
+        return v >= 0.f ? (v <= float(size) ? static_cast<int>(v) : size) : 0;
+    };
+    SDL_Rect src{texel(u0, tw), texel(v0, th), 0, 0};
+    src.w = texel(u1, tw) - src.x;
+    src.h = texel(v1, th) - src.y;
     if (src.w <= 0 || src.h <= 0) return true;
     batch.flush();
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
@@ -265,6 +268,11 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, boo
                     if (!tex) break;
                 }
                 const PixelQuad q = toPixelQuad(c, toPixel);
+                // Upright quads wholly off the design rectangle are left out; this also keeps
+                // far-off coordinates away from SDL's integer rectangles.
+                if (q.upright && !(q.rect.x < float(base.x + base.w) && q.rect.x + q.rect.w > float(base.x) &&
+                                   q.rect.y < float(base.y + base.h) && q.rect.y + q.rect.h > float(base.y)))
+                    break;
                 if (preferBlits && blitAxisAligned(sdl, batch, c, q, tex)) break;
                 if (tex != batch.texture) {
                     batch.flush();
