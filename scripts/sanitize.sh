@@ -10,9 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-asan}
 JOBS=${JOBS:-$(nproc)}
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
+flags="-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "$@"
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow" "$@"
 cmake --build "$BUILD_DIR" -j"$JOBS"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" -E '^window_'
