@@ -208,6 +208,7 @@ void Scale9Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) world[j][i] = transform.apply(Vec2(xs[i], ys[j]));
     Texture2D* texture = frame_->getTexture();
+    if (texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) return;
     const float tw = float(texture->getPixelsWide()), th = float(texture->getPixelsHigh());
     const Color4B color(drawColor(), drawOpacity());
     DrawCommand quad;
