@@ -68,24 +68,26 @@ Node* MakeTextBox(const std::string& text, int width, int height, float fontSize
     return box;
 }
 
-// Text button of the menus: orange, red when disabled.
-MenuItemLabel* MakeTextButton(const char* key, int width, int height, const MenuItem::Callback& callback) {
-    Node* content = MakeTextBox(Text(key), width, height, 40, kWhite);
+// A text on a nine-patch box as a label item in the given colours.
+MenuItemLabel* MakeBoxButton(const char* key, int width, int height, const Color3B& textColour,
+                             const Color3B& itemColour, const Color3B& disabledColour,
+                             const MenuItem::Callback& callback) {
+    Node* content = MakeTextBox(Text(key), width, height, 40, textColour);
     if (!content) return nullptr;
     MenuItemLabel* item = MenuItemLabel::create(content, callback);
-    item->setColor(kAccent);
-    item->setDisabledColor(kRed);
+    item->setColor(itemColour);
+    item->setDisabledColor(disabledColour);
     return item;
+}
+
+// Text button of the menus: orange, red when disabled.
+MenuItemLabel* MakeTextButton(const char* key, int width, int height, const MenuItem::Callback& callback) {
+    return MakeBoxButton(key, width, height, kWhite, kAccent, kRed, callback);
 }
 
 // Button of the pause and result dialogs: orange text on a white item, yellow when disabled.
 MenuItemLabel* MakeDialogButton(const char* key, const MenuItem::Callback& callback) {
-    Node* content = MakeTextBox(Text(key), 200, 80, 40, kAccent);
-    if (!content) return nullptr;
-    MenuItemLabel* item = MenuItemLabel::create(content, callback);
-    item->setColor(kWhite);
-    item->setDisabledColor(kYellow);
-    return item;
+    return MakeBoxButton(key, 200, 80, kAccent, kWhite, kYellow, callback);
 }
 
 // "small_button.png" in the accent colour with a white icon on it.
