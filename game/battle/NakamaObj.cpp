@@ -50,6 +50,8 @@ void NakamaObj::SetServerInfo(const char* host, int port, const char* key, bool 
     parameters.ssl = ssl;
 }
 
+void NakamaObj::SetCaFile(const char* path) { parameters.caFile = text(path); }
+
 void NakamaObj::Login(const char* id, const char* userName, bool create) {
     if (session) return;
     loginId_ = text(id);
@@ -209,9 +211,11 @@ void NakamaObj::UpdateUserName(const char* name) {
     WithFreshSession(
         [this, newName] {
             client->updateAccount(session, newName, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                  std::nullopt, nullptr, nullptr);
+                                  std::nullopt, nullptr, [this](const NError& e) {
+                                      SetEvent(kNakamaAccountUpdateFailed, e.code, e.message.c_str(), nullptr);
+                                  });
         },
-        nullptr);
+        [this](const NError& e) { SetEvent(kNakamaAccountUpdateFailed, e.code, e.message.c_str(), nullptr); });
 }
 
 void NakamaObj::ReadStorageObject(const char* collection, const char* key) {

@@ -29,6 +29,9 @@ enum NakamaEventType {
     kNakamaPlayerLeft = 11,     // eventText: user id
     kNakamaMatchData = 13,      // eventCode: op code (low 32 bits), eventText: payload, eventSender: user id
     kNakamaStorageObject = 14,  // eventText: the object's value
+    // The server refused a user-name change (a name taken by another account, an empty
+    // name): eventCode/eventText are the error's code and message. Nothing is raised on success.
+    kNakamaAccountUpdateFailed = 15,
 };
 
 class NakamaObj : public engine::Node {
@@ -39,10 +42,13 @@ public:
 
     // Before Login. A null key means the client library's default key.
     void SetServerInfo(const char* host, int port, const char* key, bool ssl);
+    // Before Login: an extra PEM file of trusted authorities for TLS (null or "": none).
+    void SetCaFile(const char* path);
     // Device authentication; does nothing while a session exists. Starts the polling.
     void Login(const char* id, const char* userName, bool create);
     // Leaves the match and closes the realtime connection; client, session and polling stay.
     void Disconnect();
+    // Changes the account's user name; a refusal raises event 15.
     void UpdateUserName(const char* name);
     // Reads one object of the logged-in user; each object read raises event 14.
     void ReadStorageObject(const char* collection, const char* key);
