@@ -1,16 +1,15 @@
 #pragma once
 // The battle board: a node holding a grid of up to 20 x 20 cells in six colours, one cell
-// sprite per used cell, and the board text the two sides of a battle exchange.
+// sprite per used cell (drawn as a board view centred on the node's origin), and the board
+// text the two sides of a battle exchange.
 #include <string>
 
 #include "engine/Node.h"
 #include "engine/Types.h"
+#include "puzzle/BoardView.h"
 #include "puzzle/FloodRules.h"
 
-// The six board colours by colour number; every cell and colour button takes its colour here.
-extern const engine::Color3B gameBoardColor[flood::kColourCount];
-
-class ColorPuzzle : public engine::Node {
+class ColorPuzzle : public BoardView {
 public:
     // A random board of that size (kept within 1..20) with its sprites; autoreleased.
     static ColorPuzzle* Create(int width, int height);
@@ -18,10 +17,10 @@ public:
     static ColorPuzzle* Create(const char* text);
 
     std::string Export() const;
-    // Replaces the board from a received text and brings the sprites in line. Text that is
-    // not a JSON object empties the board (0 x 0, sprites kept); a text whose width or height
-    // lies outside 1..20 is refused and the board stays as it was. Returns true when the
-    // text was read.
+    // Replaces the board from a received text and brings the sprites in line; sprites of a
+    // larger board before it are hidden. Text that is not a JSON object empties the board
+    // (0 x 0, sprites kept as they were); a text whose width or height lies outside 1..20 is
+    // refused and the board stays as it was. Returns true when the text was read.
     bool Import(const char* text);
 
     int CalcColor(int x, int y);
@@ -42,6 +41,4 @@ public:
 private:
     ColorPuzzle();
     static ColorPuzzle* CreateEmpty();
-    void SyncSprites();
-    static void TintCell(void* self, int x, int y, int colour);
 };

@@ -3,32 +3,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
+#include <utility>
 
 #include "audio/Sound.h"
 #include "data/PlayerInfo.h"
+#include "data/RandomSeed.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
-#include "engine/Sprite.h"
 #include "locale/LocalizedString.h"
 #include "locale/SafeFormat.h"
-#include "puzzle/ColorPuzzle.h"
 #include "puzzle/LevelTable.h"
-#include "shell/InitWorld.h"
-#include "shell/StartLayer.h"
-#include "widgets/Factories.h"
 
 using namespace engine;
 
 namespace {
 
 constexpr const char* kFont = "fonts/MF_Yayuan.otf";
-constexpr const char* kCellPicture = "color_white.png";
-constexpr float kCellPitch = 64.f;
 constexpr float kBoardSquare = 600.f;
-constexpr float kButtonScale = 1.40625f;  // 64 units drawn 90 across
 
 const char* StageTitleKey(int level) {
     switch (level) {
@@ -42,7 +35,7 @@ const char* StageTitleKey(int level) {
 }  // namespace
 
 GameScene::GameScene() {
-    std::srand(InitWorld::NextRandomSeed());
+    std::srand(NextRandomSeed());
 }
 
 bool GameScene::init() {
@@ -107,57 +100,27 @@ bool GameScene::init() {
 }
 
 void GameScene::LoadPuzzleMenu() {
-    boardNode = Node::create();
+    boardNode = BoardView::create(BoardView::Origin::BottomLeft);
     addChild(boardNode, 0, kTagBoard);
 
     flood::DrawLocalBoard(cells, width, height, twoPlayers);
-
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            Sprite* cell = CreateSpriteA(kCellPicture, true);
-            if (!cell) continue;  // a missing picture leaves the cell undrawn; the game still plays
-            cell->setColor(gameBoardColor[cells[y][x]]);
-            cell->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-            cell->setPosition(kCellPitch * x, kCellPitch * (height - 1 - y));
-            boardNode->addChild(cell, 0, y * width + x);
-        }
-    }
+    boardNode->Sync(cells, width, height);
 
     const Size win = Director::getInstance()->getWinSize();
-    const float s = std::min(kBoardSquare / (kCellPitch * width), kBoardSquare / (kCellPitch * height));
+    const float pitch = BoardView::kCellPitch;
+    const float s = std::min(kBoardSquare / (pitch * width), kBoardSquare / (pitch * height));
     boardNode->setScale(s);
     boardNode->setPosition(win.width / 2 - s * 32 * width, win.height / 2 - s * 32 * height + 50);
 }
 
 Node* GameScene::LoadPlayerMenu(int side) {
     Node* panel = Node::create();
-    Menu* menu = Menu::create();
-    menu->setPosition(0, 0);
-    panel->addChild(menu, 0, side);
-
-    for (int i = 0; i < flood::kColourCount; ++i) {
-        MenuItemLabel* button = CreateButton(kCellPicture, nullptr, kFont, Color3B::WHITE, this,
-                                             &GameScene::menuCallbackSelectColor);
-        if (!button) continue;
-        const Color3B& colour = gameBoardColor[i];
-        button->setColor(colour);
-        Node* picture = button->getLabel();
-        picture->setColor(colour);
-        if (auto* image = dynamic_cast<MenuItemSprite*>(picture)) {
-            if (Node* normal = image->getNormalImage()) normal->setColor(colour);
-        }
-        // The cross must stay white on every colour.
-        picture->setCascadeColorEnabled(false);
-        const bool taken = IsTaken(i);
-        if (Sprite* cross = AddIcon(picture, "btn_x.png", kTagCross)) {
-            cross->setScale(0.8f);
-            cross->setColor(Color3B::WHITE);
-            cross->setVisible(taken);
-        }
-        button->setEnabled(!taken);
-        button->setScale(kButtonScale);
-        button->setPosition(-250.f + 100.f * i, 0);
-        menu->addChild(button, 0, i);
+    // Kept for the turns; a panel of another side value is built but plays no part.
+    Panel built;
+    built.colours = ColourPanel::create([this](Ref* sender) { menuCallbackSelectColor(sender); });
+    if (built.colours) {
+        panel->addChild(built.colours, 0, side);
+        built.colours->Refresh(cells[0][0], twoPlayers ? cells[height - 1][width - 1] : -1);
     }
 
     if (twoPlayers) {
@@ -165,8 +128,10 @@ Node* GameScene::LoadPlayerMenu(int side) {
             score->setTextColor(Color4B(92, 198, 228, 255));
             score->setPosition(0, 80);
             panel->addChild(score, 0, kTagScore);
+            built.score = score;
         }
     }
+    if (side == 1 || side == 2) panels_[side - 1] = std::move(built);
     return panel;
 }
 
@@ -187,56 +152,29 @@ void GameScene::CalcColor() {
     if (twoPlayers) score1 = CountTerritory(width - 1, height - 1);
 }
 
-void GameScene::TintCell(void* self, int x, int y, int colour) {
-    auto* scene = static_cast<GameScene*>(self);
-    if (!scene->boardNode) return;
-    if (Node* sprite = scene->boardNode->getChildByTag(y * scene->width + x)) sprite->setColor(gameBoardColor[colour]);
-}
-
 void GameScene::UpdateColor(int x, int y, int newColour, int oldColour) {
-    flood::UpdateColor(cells, width, height, x, y, newColour, oldColour, &GameScene::TintCell, this);
+    flood::UpdateColor(cells, width, height, x, y, newColour, oldColour,
+                       boardNode ? &BoardView::RepaintCell : nullptr, boardNode);
 }
 
-// A side may not pick its own corner's colour, nor, with two players, the other corner's.
-bool GameScene::IsTaken(int colour) const {
-    return colour == cells[0][0] || (twoPlayers && colour == cells[height - 1][width - 1]);
-}
-
-// Crosses out (and disables) the colours a side may not pick.
+// Crosses out (and disables) the colours a side may not pick: its own corner's colour, and
+// with two players the other corner's.
 void GameScene::RefreshPanel(int side) {
-    Node* panel = getChildByTag(side);
-    if (!panel) return;
-    auto* menu = dynamic_cast<Menu*>(panel->getChildByTag(side));
-    if (!menu) return;
-    for (int i = 0; i < flood::kColourCount; ++i) {
-        auto* button = dynamic_cast<MenuItemLabel*>(menu->getChildByTag(i));
-        if (!button) continue;
-        const bool taken = IsTaken(i);
-        if (Node* picture = button->getLabel()) {
-            if (Node* cross = picture->getChildByTag(kTagCross)) {
-                cross->setVisible(taken);
-                cross->setColor(Color3B::WHITE);
-            }
-        }
-        button->setEnabled(!taken);
-    }
+    if (side != 1 && side != 2) return;
+    if (ColourPanel* colours = panels_[side - 1].colours)
+        colours->Refresh(cells[0][0], twoPlayers ? cells[height - 1][width - 1] : -1);
 }
 
 void GameScene::SwapPlayer() {
     currentSide = 1 - currentSide;
     char text[32];
     for (int side = 1; side <= 2; ++side) {
-        Node* panel = getChildByTag(side);
-        if (!panel) continue;
-        const bool active = currentSide == side - 1;
-        if (auto* menu = dynamic_cast<Menu*>(panel->getChildByTag(side))) {
-            menu->setOpacity(active ? 255 : 150);
-            menu->setEnabled(active);
-        }
-        if (auto* score = dynamic_cast<Label*>(panel->getChildByTag(kTagScore))) {
+        const Panel& panel = panels_[side - 1];
+        if (panel.colours) panel.colours->SetActive(currentSide == side - 1);
+        if (panel.score) {
             if (side == 1) std::snprintf(text, sizeof text, "%d:%d", score0, score1);
             else std::snprintf(text, sizeof text, "%d:%d", score1, score0);
-            score->setString(text);
+            panel.score->setString(text);
         }
         RefreshPanel(side);
     }
@@ -307,5 +245,5 @@ void GameScene::CheckSolve() {
         won = false;
         winner = -1;
     }
-    if (finished && g_pStartLayer) g_pStartLayer->ShowResult(won, winner);
+    if (finished && onFinished) onFinished(won, winner);
 }

@@ -2,9 +2,15 @@
 // The board layer of the games played on one device: single-player levels (a move budget)
 // and stages (fewest moves), and the two-player game where each side has a colour panel at
 // its end of the screen. The game parameters are read from PlayerInfo when it is built; the
-// end of a game goes to the main-menu layer's ShowResult.
+// end of a game goes to whoever set onFinished (the main-menu layer shows the result).
+#include <functional>
+
+#include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Node.h"
+#include "engine/Ref.h"
+#include "puzzle/BoardView.h"
+#include "puzzle/ColourPanel.h"
 #include "puzzle/FloodRules.h"
 
 class GameScene : public engine::Layer {
@@ -40,7 +46,7 @@ public:
     int score0 = 0;
     int score1 = 0;
     int extraMoves = 0;
-    engine::Node* boardNode = nullptr;
+    BoardView* boardNode = nullptr;
 
     // The parameters the board was built with (copied from PlayerInfo by init).
     bool twoPlayers = false;
@@ -52,13 +58,23 @@ public:
     bool won = false;
     int winner = -1;
 
+    // Called once when the game ends: won, and the winning side (0 or 1) of a two-player
+    // game, -1 otherwise. Unset, the end only shows in finished / won / winner.
+    std::function<void(bool won, int winner)> onFinished;
+
 protected:
     GameScene();
 
 private:
-    bool IsTaken(int colour) const;
     // Clears the marks and counts the territory of (x, y) into count.
     int CountTerritory(int x, int y);
     void RefreshPanel(int side);
-    static void TintCell(void* self, int x, int y, int colour);
+
+    // What LoadPlayerMenu built for side value 1 and 2: the colour buttons, and the score
+    // label of a two-player game.
+    struct Panel {
+        engine::RefPtr<ColourPanel> colours;
+        engine::RefPtr<engine::Label> score;
+    };
+    Panel panels_[2];
 };

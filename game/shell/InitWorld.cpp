@@ -1,11 +1,11 @@
 #include "shell/InitWorld.h"
 
 #include <cstdlib>
-#include <ctime>
 
 #include "audio/Sound.h"
 #include "bridge/ObjCalls.h"
 #include "data/PlayerInfo.h"
+#include "data/RandomSeed.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "shell/StartLayer.h"
@@ -13,23 +13,10 @@
 
 using namespace engine;
 
-namespace {
-std::optional<unsigned int> g_seedOverride;
-unsigned int g_seedsDrawn = 0;
-}  // namespace
-
-void InitWorld::SetRandomSeedOverride(std::optional<unsigned int> seed) {
-    g_seedOverride = seed;
-    g_seedsDrawn = 0;
-}
-std::optional<unsigned int> InitWorld::GetRandomSeedOverride() { return g_seedOverride; }
-
-unsigned int InitWorld::NextRandomSeed() {
-    // A fixed seed still gives every board of the run its own sequence (a replay is a new
-    // board), while the run as a whole stays reproducible.
-    if (g_seedOverride) return *g_seedOverride + g_seedsDrawn++;
-    return static_cast<unsigned int>(std::time(nullptr));
-}
+// The seed itself lives with the data, where the boards below the shell reach it too.
+void InitWorld::SetRandomSeedOverride(std::optional<unsigned int> seed) { ::SetRandomSeedOverride(seed); }
+std::optional<unsigned int> InitWorld::GetRandomSeedOverride() { return ::GetRandomSeedOverride(); }
+unsigned int InitWorld::NextRandomSeed() { return ::NextRandomSeed(); }
 
 Scene* InitWorld::scene() {
     Scene* scene = Scene::create();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/Sound.h"
+#include "battle/PlayerInfoLayer.h"
 #include "bridge/ObjCalls.h"
 #include "data/PlayerInfo.h"
 #include "engine/Actions.h"
@@ -794,10 +795,14 @@ void StartLayer::LoadOnlineBattleMenu() {
     AddBackButton(menu, [this](Ref* s) { menuCallbackCloseLvl(s); });
     menu->runAction(MoveTo::create(kSlide, Vec2(0.f, 0.f)));
 
-    // The battle layer's lobby (identity, statistics, the search) goes under this item as
-    // child kTagLobby; it lives and dies with the menu.
+    // The lobby (identity, statistics, the search) lives and dies with the menu; while it is
+    // idle the back key does what the back button does.
     MenuItem* holder = MakeHolderItem(kTagHolderItem);
     menu->addChild(holder);
+    if (PlayerInfoLayer* lobby = PlayerInfoLayer::create()) {
+        lobby->SetBackHandler([this] { menuCallbackCloseLvl(nullptr); });
+        holder->addChild(lobby, 0, kTagLobby);
+    }
 }
 
 Node* StartLayer::GetBattleLobby() const {
@@ -814,8 +819,7 @@ void StartLayer::menuCallbackStartOnlineGame(Ref* sender) {
     if (tag < 1 || tag > 3) return;
     info->boardWidth = kStageSize[tag - 1];
     info->boardHeight = kStageSize[tag - 1];
-    // The search for an opponent of this size belongs to the lobby (GetBattleLobby), which the
-    // battle layer puts under the menu's item.
+    if (auto* lobby = dynamic_cast<PlayerInfoLayer*>(GetBattleLobby())) lobby->MatchGame(tag - 1);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -831,6 +835,7 @@ void StartLayer::menuCallbackStart(Ref*) {
     }
     GameScene* game = GameScene::create();
     if (!game) return;
+    game->onFinished = [this](bool won, int winner) { ShowResult(won, winner); };
     game->setPosition(WinSize().width, 0.f);
     addChild(game, 1, kTagBoard);
     game->runAction(MoveTo::create(kSlide, Vec2(0.f, 0.f)));

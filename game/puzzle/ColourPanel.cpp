@@ -1,0 +1,74 @@
+#include "puzzle/ColourPanel.h"
+
+#include "puzzle/BoardView.h"
+#include "widgets/Factories.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* kFont = "fonts/MF_Yayuan.otf";
+constexpr const char* kCrossPicture = "btn_x.png";
+}  // namespace
+
+ColourPanel* ColourPanel::create(std::function<void(Ref*)> press) {
+    auto* panel = new ColourPanel();
+    if (!panel->init() || !panel->Build(press)) {
+        delete panel;
+        return nullptr;
+    }
+    panel->autorelease();
+    return panel;
+}
+
+bool ColourPanel::Build(const std::function<void(Ref*)>& press) {
+    setPosition(0, 0);
+    for (int i = 0; i < flood::kColourCount; ++i) {
+        MenuItemLabel* button = CreateButton(BoardView::kCellPicture, nullptr, kFont, Color3B::WHITE, this, press);
+        if (!button) continue;
+        const Color3B& colour = gameBoardColor[i];
+        // The item keeps the colour while enabled and shows its grey while disabled.
+        button->setColor(colour);
+        Node* picture = button->getLabel();
+        picture->setColor(colour);
+        if (auto* image = dynamic_cast<MenuItemSprite*>(picture)) {
+            if (Node* normal = image->getNormalImage()) normal->setColor(colour);
+        }
+        // The cross must stay white on every colour.
+        picture->setCascadeColorEnabled(false);
+        if (Sprite* cross = AddIcon(picture, kCrossPicture, kTagCross)) {
+            cross->setScale(0.8f);
+            cross->setColor(Color3B::WHITE);
+            cross->setVisible(false);
+            crosses_[i] = cross;
+        }
+        button->setScale(kButtonScale);
+        button->setPosition(-250.f + 100.f * i, 0);
+        addChild(button, 0, i);
+        buttons_[i] = button;
+    }
+    return true;
+}
+
+void ColourPanel::Refresh(int takenA, int takenB) {
+    for (int i = 0; i < flood::kColourCount; ++i) {
+        const bool taken = i == takenA || i == takenB;
+        if (Sprite* cross = crosses_[i]) {
+            cross->setVisible(taken);
+            cross->setColor(Color3B::WHITE);
+        }
+        if (MenuItemLabel* button = buttons_[i]) button->setEnabled(!taken);
+    }
+}
+
+void ColourPanel::SetActive(bool active) {
+    setOpacity(active ? 255 : kWaitingOpacity);
+    setEnabled(active);
+}
+
+MenuItem* ColourPanel::Button(int colour) const {
+    return flood::IsColour(colour) ? buttons_[colour].get() : nullptr;
+}
+
+Sprite* ColourPanel::Cross(int colour) const {
+    return flood::IsColour(colour) ? crosses_[colour].get() : nullptr;
+}
