@@ -7,7 +7,6 @@
 #include "engine/Application.h"
 #include "engine/JniHelper.h"
 #include "nakama/Nakama.h"
-#include "shell/AppDelegate.h"
 
 #ifdef __ANDROID__
 #include <android/log.h>
@@ -46,7 +45,7 @@ void ApplicationHolder::SetFactory(Factory factory) { g_factory = std::move(fact
 engine::Application* ApplicationHolder::Recreate() {
     // The engine allows one application object at a time, so the old one goes first.
     g_application.reset();
-    g_application.reset(g_factory ? g_factory() : new AppDelegate());
+    g_application.reset(g_factory ? g_factory() : CreateGameApplication());
     return g_application.get();
 }
 

@@ -5,6 +5,10 @@ namespace engine {
 class Application;
 }
 
+// The game's own application object, a new one per call. The shell, at the top of the game,
+// provides it: the entry below only holds what it makes.
+engine::Application* CreateGameApplication();
+
 // The process-wide holder of the game's application object. The native entry fills it;
 // the object lives until the process exits, when the holder deletes it.
 class ApplicationHolder {

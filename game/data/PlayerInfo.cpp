@@ -1,11 +1,15 @@
 #include "data/PlayerInfo.h"
 
+#include <string>
+
 #include "engine/UserDefault.h"
-#include "widgets/Factories.h"
 
 namespace {
 
 PlayerInfo* g_playerInfo = nullptr;
+
+// The stored key of level or stage n: the prefix and n in decimal ("level_1").
+std::string Key(const char* prefix, int n) { return prefix + std::to_string(n); }
 
 }  // namespace
 
@@ -24,13 +28,13 @@ bool PlayerInfo::Load() {
     helpSeen = store->getBoolForKey("help_on", false);
     soundOn = store->getBoolForKey("sfx_on", true);
     for (int n = 1; n <= kLevelCount; ++n) {
-        levelCleared[n - 1] = store->getBoolForKey(int2str(n, "level_%d"), false);
+        levelCleared[n - 1] = store->getBoolForKey(Key("level_", n).c_str(), false);
         // A best is a number of winning moves, so at least 1; anything else means none.
-        const int best = store->getIntegerForKey(int2str(n, "step_%d"), -1);
+        const int best = store->getIntegerForKey(Key("step_", n).c_str(), -1);
         levelBest[n - 1] = best >= 1 ? best : -1;
     }
     for (int n = 1; n <= kStageCount; ++n) {
-        const int best = store->getIntegerForKey(int2str(n, "size_%d"), 0);
+        const int best = store->getIntegerForKey(Key("size_", n).c_str(), 0);
         stageBest[n - 1] = best >= 1 ? best : 0;
     }
     return true;
@@ -41,11 +45,11 @@ void PlayerInfo::Save() {
     store->setBoolForKey("help_on", helpSeen);
     store->setBoolForKey("sfx_on", soundOn);
     for (int n = 1; n <= kLevelCount; ++n) {
-        store->setBoolForKey(int2str(n, "level_%d"), levelCleared[n - 1]);
-        store->setIntegerForKey(int2str(n, "step_%d"), levelBest[n - 1]);
+        store->setBoolForKey(Key("level_", n).c_str(), levelCleared[n - 1]);
+        store->setIntegerForKey(Key("step_", n).c_str(), levelBest[n - 1]);
     }
     for (int n = 1; n <= kStageCount; ++n)
-        store->setIntegerForKey(int2str(n, "size_%d"), stageBest[n - 1]);
+        store->setIntegerForKey(Key("size_", n).c_str(), stageBest[n - 1]);
 }
 
 engine::Color3B PlayerInfo::GetFontColor() const {
