@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "battle/MatchMessages.h"
+
+namespace {
+
+TEST(MatchMessages, BuildersWriteTheFixedLayout) {
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {match::WhosHost(12345), "{\n  \"TAG\" : \"WHOS_HOST\",\n  \"rand\" : 12345\n}"},
+        {match::WhosHost(-1), "{\n  \"TAG\" : \"WHOS_HOST\",\n  \"rand\" : -1\n}"},
+        {match::WhosHost(INT_MAX), "{\n  \"TAG\" : \"WHOS_HOST\",\n  \"rand\" : 2147483647\n}"},
+        {match::Ready(), "{\n  \"TAG\" : \"READY\",\n  \"ready\" : true\n}"},
+        {match::SetPlayer(0), "{\n  \"TAG\" : \"SETPLAYER\",\n  \"index\" : 0\n}"},
+        {match::SetPlayer(1), "{\n  \"TAG\" : \"SETPLAYER\",\n  \"index\" : 1\n}"},
+        {match::SetPlayer(-1), "{\n  \"TAG\" : \"SETPLAYER\",\n  \"index\" : -1\n}"},
+        {match::SetColor(3, 1), "{\n  \"TAG\" : \"SET_COLOR\",\n  \"color\" : 3,\n  \"index\" : 1\n}"},
+        {match::SetColor(0, 1), "{\n  \"TAG\" : \"SET_COLOR\",\n  \"color\" : 0,\n  \"index\" : 1\n}"},
+        {match::Result(1), "{\n  \"TAG\" : \"RESULT\",\n  \"win\" : 1\n}"},
+        {match::Result(0), "{\n  \"TAG\" : \"RESULT\",\n  \"win\" : 0\n}"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+    EXPECT_EQ(match::Ready().size(), 39u);
+}
+
+TEST(MatchMessages, WhatIsWrittenReadsBack) {
+    const match::Message whos = match::Parse(match::WhosHost(-7));
+    EXPECT_TRUE(whos.valid);
+    EXPECT_EQ(whos.tag, match::kTagWhosHost);
+    EXPECT_EQ(whos.rand, -7);
+
+    const match::Message ready = match::Parse(match::Ready());
+    EXPECT_TRUE(ready.valid);
+    EXPECT_EQ(ready.tag, match::kTagReady);
+    EXPECT_TRUE(ready.ready);
+
+    const match::Message move = match::Parse(match::SetColor(5, 1));
+    EXPECT_EQ(move.tag, match::kTagSetColor);
+    EXPECT_EQ(move.color, 5);
+    EXPECT_EQ(move.index, 1);
+
+    const match::Message turn = match::Parse(match::SetPlayer(-1));
+    EXPECT_EQ(turn.tag, match::kTagSetPlayer);
+    EXPECT_EQ(turn.index, -1);
+
+    const match::Message result = match::Parse(match::Result(1));
+    EXPECT_EQ(result.tag, match::kTagResult);
+    EXPECT_EQ(result.win, 1);
+}
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    bool valid;
+    std::string tag;
+    int rand = 0, index = 0, color = 0, win = 0;
+    bool ready = false;
+};
+
+void ExpectParse(const ParseCase& c) {
+    const match::Message m = match::Parse(c.text);
+    EXPECT_EQ(m.valid, c.valid) << c.name;
+    EXPECT_EQ(m.tag, c.tag) << c.name;
+    EXPECT_EQ(m.rand, c.rand) << c.name;
+    EXPECT_EQ(m.index, c.index) << c.name;
+    EXPECT_EQ(m.color, c.color) << c.name;
+    EXPECT_EQ(m.win, c.win) << c.name;
+    EXPECT_EQ(m.ready, c.ready) << c.name;
+}
+
+TEST(MatchMessages, ParseMembers) {
+    const ParseCase cases[] = {
+        {"tag only", R"({"TAG":"WHOS_HOST"})", true, "WHOS_HOST"},
+        {"all members", R"({"TAG":"X","rand":4,"index":-1,"color":5,"win":1,"ready":true})", true, "X", 4, -1, 5, 1,
+         true},
+        {"member order free", R"({"index":1,"color":2,"TAG":"SET_COLOR"})", true, "SET_COLOR", 0, 1, 2},
+        {"string numbers", R"({"TAG":"SETPLAYER","index":"1","rand":"5"})", true, "SETPLAYER"},
+        {"reals", R"({"TAG":"SET_COLOR","color":3.0,"index":1.5,"win":1e2})", true, "SET_COLOR"},
+        {"booleans and null", R"({"TAG":"RESULT","win":true,"rand":null})", true, "RESULT"},
+        {"arrays and objects", R"({"TAG":"RESULT","win":[1],"index":{"a":1}})", true, "RESULT"},
+        {"int max", R"({"TAG":"W","rand":2147483647})", true, "W", INT_MAX},
+        {"int min", R"({"TAG":"W","rand":-2147483648})", true, "W", INT_MIN},
+        {"above int", R"({"TAG":"W","rand":2147483648})", true, "W"},
+        {"below int", R"({"TAG":"W","rand":-2147483649})", true, "W"},
+        {"unsigned 64 max", R"({"TAG":"W","rand":18446744073709551615})", true, "W"},
+        {"beyond 64 bits", R"({"TAG":"W","rand":99999999999999999999999})", true, "W"},
+        {"minus zero", R"({"TAG":"W","rand":-0})", true, "W"},
+        {"ready as number", R"({"TAG":"READY","ready":1})", true, "READY"},
+        {"ready as string", R"({"TAG":"READY","ready":"true"})", true, "READY"},
+        {"ready false", R"({"TAG":"READY","ready":false})", true, "READY"},
+        {"empty tag", R"({"TAG":""})", true, ""},
+        {"escaped tag", R"({"TAG":"a\"[[[\u0041"})", true, "a\"[[[A"},
+        {"brackets in a string", "{\"TAG\":\"" + std::string(5000, '[') + "\"}", true, std::string(5000, '[')},
+        {"surrounding white space", " \r\n\t{\"TAG\" : \"READY\"}\n ", true, "READY"},
+        {"nested within the guard", R"({"TAG":"X","deep":[[[[[[[[[[{"a":[]}]]]]]]]]]],"win":1})", true, "X", 0, 0, 0,
+         1},
+    };
+    for (const ParseCase& c : cases) ExpectParse(c);
+}
+
+TEST(MatchMessages, ParseRefusals) {
+    const ParseCase cases[] = {
+        {"empty", "", false, ""},
+        {"white space", "  \n", false, ""},
+        {"not json", "READY", false, ""},
+        {"array", R"(["TAG","READY"])", false, ""},
+        {"string", R"("TAG")", false, ""},
+        {"number", "5", false, ""},
+        {"null", "null", false, ""},
+        {"empty object", "{}", false, ""},
+        {"no tag", R"({"rand":5})", false, ""},
+        {"lower-case key", R"({"tag":"READY"})", false, ""},
+        {"numeric tag", R"({"TAG":5})", false, ""},
+        {"null tag", R"({"TAG":null})", false, ""},
+        {"object tag", R"({"TAG":{"a":"b"}})", false, ""},
+        {"trailing bytes", R"({"TAG":"READY"} x)", false, ""},
+        {"two objects", R"({"TAG":"READY"}{"TAG":"READY"})", false, ""},
+        {"trailing NUL", std::string("{\"TAG\":\"READY\"}\0", 16), false, ""},
+        {"cut short", R"({"TAG":"READY","ready":tr)", false, ""},
+        {"comment", "{\"TAG\":\"READY\"} // c", false, ""},
+        {"single quotes", "{'TAG':'READY'}", false, ""},
+        {"bad UTF-8 in the tag", "{\"TAG\":\"\xff\xfe\"}", false, ""},
+        {"deeper than the guard", "{\"TAG\":\"X\",\"a\":" + std::string(100, '[') + std::string(100, ']') + "}", false,
+         ""},
+        {"a megabyte of brackets", std::string(1 << 20, '['), false, ""},
+        {"a megabyte of braces", std::string(1 << 20, '{'), false, ""},
+        {"balanced megabyte", std::string(1 << 19, '[') + std::string(1 << 19, ']'), false, ""},
+    };
+    for (const ParseCase& c : cases) ExpectParse(c);
+}
+
+TEST(MatchMessages, ParseOfNothing) {
+    EXPECT_FALSE(match::Parse(nullptr, 10).valid);
+    const char text[] = R"({"TAG":"READY","ready":true})";
+    // The length decides, not a terminator: a cut text does not parse.
+    EXPECT_FALSE(match::Parse(text, 10).valid);
+    EXPECT_TRUE(match::Parse(text, sizeof text - 1).valid);
+}
+
+TEST(MatchMessages, LargeTextsParse) {
+    // A long but flat payload is fine: only nesting is refused.
+    std::string text = R"({"TAG":"PUZZLE","pad":")" + std::string(4 << 20, 'x') + R"(","index":1})";
+    const match::Message m = match::Parse(text);
+    EXPECT_TRUE(m.valid);
+    EXPECT_EQ(m.index, 1);
+}
+
+TEST(MatchMessages, MatchmakerRequest) {
+    for (int size : {9, 11, 13}) {
+        const match::MatchmakerRequest request = match::BattleMatchmakerRequest(size, 7);
+        EXPECT_EQ(request.minCount, 2);
+        EXPECT_EQ(request.maxCount, 2);
+        EXPECT_EQ(request.query, "+properties.battle_size:" + std::to_string(size));
+        const std::map<std::string, std::string> expected{{"avator", "7"}, {"battle_size", std::to_string(size)}};
+        EXPECT_EQ(request.properties, expected);
+    }
+    EXPECT_EQ(match::BattleMatchmakerRequest(9, -1).properties.at("avator"), "-1");
+    EXPECT_EQ(match::BattleMatchmakerRequest(9, 0).properties.at("avator"), "0");
+}
+
+}  // namespace
