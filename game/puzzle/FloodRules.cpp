@@ -7,31 +7,86 @@ namespace flood {
 
 namespace {
 
-// Recursion depth is bounded by the number of cells (each frame marks a new cell first).
-void Walk(const Cells& cells, Marks& visited, int width, int height, int x, int y, int colour,
-          int& count) {
-    for (; y < height; ++y) {
-        if (visited[y][x] || cells[y][x] != colour) return;
-        visited[y][x] = 1;
-        ++count;
-        if (x > 0) Walk(cells, visited, width, height, x - 1, y, colour, count);
-        if (x + 1 < width) Walk(cells, visited, width, height, x + 1, y, colour, count);
-        if (y > 0) Walk(cells, visited, width, height, x, y - 1, colour, count);
+// The column walk without recursion, in exactly the order of the recursive form it replaces:
+// a run goes down one column; at each of its cells it first takes the run to the left, then
+// the one to the right, then the one above, each to its end, before it steps down. A cell is
+// tested before a run is started on it, so a neighbour that does not belong costs one test,
+// not a call. `Joins` tells whether a cell belongs (and is not yet taken); `Take` takes it.
+// Each frame on the stack stands on a cell it has taken, so the stack never holds more
+// frames than the board has cells.
+template <class Joins, class Take>
+void ColumnWalk(int width, int height, int x, int y, Joins joins, Take take) {
+    if (!joins(x, y)) return;
+    take(x, y);
+    struct Frame {
+        signed char x, y, next;  // next: 0 left, 1 right, 2 up, 3 down
+    };
+    Frame stack[kMaxSide * kMaxSide];
+    int top = 0;
+    stack[0] = Frame{static_cast<signed char>(x), static_cast<signed char>(y), 0};
+    for (;;) {
+        Frame& f = stack[top];
+        const int fx = f.x, fy = f.y;
+        switch (f.next) {
+            case 0:
+                if (fx > 0 && joins(fx - 1, fy)) {
+                    f.next = 1;
+                    take(fx - 1, fy);
+                    stack[++top] = Frame{static_cast<signed char>(fx - 1), f.y, 0};
+                    continue;
+                }
+                [[fallthrough]];
+            case 1:
+                if (fx + 1 < width && joins(fx + 1, fy)) {
+                    f.next = 2;
+                    take(fx + 1, fy);
+                    stack[++top] = Frame{static_cast<signed char>(fx + 1), f.y, 0};
+                    continue;
+                }
+                [[fallthrough]];
+            case 2:
+                if (fy > 0 && joins(fx, fy - 1)) {
+                    f.next = 3;
+                    take(fx, fy - 1);
+                    stack[++top] = Frame{f.x, static_cast<signed char>(fy - 1), 0};
+                    continue;
+                }
+                [[fallthrough]];
+            default:
+                if (fy + 1 < height && joins(fx, fy + 1)) {
+                    f.y = static_cast<signed char>(fy + 1);
+                    f.next = 0;
+                    take(fx, fy + 1);
+                    continue;
+                }
+                if (top == 0) return;
+                --top;
+        }
     }
 }
 
-// Same order as Walk; a repainted cell no longer has oldColour, which ends the recursion
-// without marks.
+void Walk(const Cells& cells, Marks& visited, int width, int height, int x, int y, int colour,
+          int& count) {
+    int taken = 0;
+    ColumnWalk(
+        width, height, x, y, [&](int cx, int cy) { return !visited[cy][cx] && cells[cy][cx] == colour; },
+        [&](int cx, int cy) {
+            visited[cy][cx] = 1;
+            ++taken;
+        });
+    count += taken;
+}
+
+// A repainted cell no longer has oldColour, so the cells themselves serve as the marks.
+template <bool kHook>
 void Paint(Cells& cells, int width, int height, int x, int y, int newColour, int oldColour,
            RepaintHook hook, void* context) {
-    for (; y < height; ++y) {
-        if (cells[y][x] != oldColour) return;
-        cells[y][x] = newColour;
-        if (hook) hook(context, x, y, newColour);
-        if (x > 0) Paint(cells, width, height, x - 1, y, newColour, oldColour, hook, context);
-        if (x + 1 < width) Paint(cells, width, height, x + 1, y, newColour, oldColour, hook, context);
-        if (y > 0) Paint(cells, width, height, x, y - 1, newColour, oldColour, hook, context);
-    }
+    ColumnWalk(
+        width, height, x, y, [&](int cx, int cy) { return cells[cy][cx] == oldColour; },
+        [&](int cx, int cy) {
+            cells[cy][cx] = newColour;
+            if (kHook) hook(context, cx, cy, newColour);
+        });
 }
 
 }  // namespace
@@ -54,7 +109,8 @@ void UpdateColor(Cells& cells, int width, int height, int x, int y, int newColou
                  int oldColour, RepaintHook hook, void* context) {
     if (newColour == oldColour || !IsColour(newColour)) return;
     if (!IsInside(width, height, x, y)) return;
-    Paint(cells, width, height, x, y, newColour, oldColour, hook, context);
+    if (hook) Paint<true>(cells, width, height, x, y, newColour, oldColour, hook, context);
+    else Paint<false>(cells, width, height, x, y, newColour, oldColour, hook, context);
 }
 
 namespace {
