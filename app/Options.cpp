@@ -92,6 +92,8 @@ std::string usageText() {
            "  --server HOST[:PORT]   game server\n"
            "  --server-key KEY       game server key\n"
            "  --ssl                  use TLS to reach the game server\n"
+           "  --ca-file FILE         extra trusted certificate authorities (PEM) for --ssl and\n"
+           "                         --check-server, e.g. for a private server's own CA\n"
            "  --play-level N         open level N straight after the logo\n"
            "  --play-stage N         open stage N straight after the logo\n"
            "  --two-players          open a two-player board straight after the logo\n"
@@ -196,6 +198,13 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
                 return false;
             }
             o.serverKey = value;
+        } else if (flag == "--ca-file") {
+            if (!needValue("a file")) return false;
+            if (value.empty()) {
+                error = "--ca-file needs a file";
+                return false;
+            }
+            o.caFile = value;
         } else if (flag == "--ssl") {
             if (!noValue()) return false;
             o.ssl = true;
@@ -231,6 +240,16 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
     }
     out = o;
     return true;
+}
+
+ServerSettings serverSettingsFromOptions(const Options& options) {
+    ServerSettings s = DefaultServerSettings();
+    if (options.serverHost) s.host = *options.serverHost;
+    if (options.serverPort) s.port = *options.serverPort;
+    if (options.serverKey) s.key = *options.serverKey;
+    s.ssl = options.ssl;
+    if (options.caFile) s.caFile = *options.caFile;
+    return s;
 }
 
 const Options& currentOptions() { return g_options; }

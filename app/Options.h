@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "battle/ServerSettings.h"
+
 // The command line of the desktop executable. Host flags are used by main; the game flags
 // are parsed and checked for form here and read by the game side (through currentOptions()).
 struct Options {
@@ -21,6 +23,7 @@ struct Options {
     std::optional<int> serverPort;
     std::optional<std::string> serverKey;   // --server-key KEY (never logged or shown)
     bool ssl = false;                       // --ssl
+    std::optional<std::string> caFile;      // --ca-file FILE: extra trusted authorities (PEM)
     std::optional<int> playLevel;           // --play-level N
     std::optional<int> playStage;           // --play-stage N
     bool twoPlayers = false;                // --two-players
@@ -39,6 +42,10 @@ std::string usageText();
 // The options of this run (set by main before the game starts).
 const Options& currentOptions();
 void setCurrentOptions(const Options& options);
+
+// The game server of this run: the build settings with --server, --server-key, --ssl and
+// --ca-file applied.
+ServerSettings serverSettingsFromOptions(const Options& options);
 
 // "WxH" with both numbers from 1 to maxValue.
 bool parseSize(const std::string& text, int maxValue, int& width, int& height);

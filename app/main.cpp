@@ -14,6 +14,7 @@
 #include "DesktopServices.h"
 #include "GameFactory.h"
 #include "Options.h"
+#include "battle/ServerSettings.h"
 #include "engine/Application.h"
 #include "engine/AudioPlayer.h"
 #include "engine/Automation.h"
@@ -72,12 +73,24 @@ int main(int argc, char** argv) {
         std::cout << usageText();
         return 0;
     }
+    if (options.caFile) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*options.caFile, ec)) {
+            std::cerr << "tintfeud: cannot read the CA file " << *options.caFile << "\n";
+            return 2;
+        }
+    }
     if (options.checkServerHost) {
-        return Nakama::runServerCheck(*options.checkServerHost,
-                                      options.checkServerPort.value_or(build_settings::kServerPort),
-                                      options.serverKey.value_or(build_settings::kServerKey), options.ssl, std::cout);
+        Nakama::ServerCheckOptions check;
+        check.host = *options.checkServerHost;
+        check.port = options.checkServerPort.value_or(build_settings::kServerPort);
+        check.serverKey = options.serverKey.value_or(build_settings::kServerKey);
+        check.ssl = options.ssl;
+        check.caFile = options.caFile.value_or("");
+        return Nakama::runServerCheck(check, std::cout);
     }
     setCurrentOptions(options);
+    SetServerSettings(serverSettingsFromOptions(options));
     // Game flags (--server, --play-level, --check-server, ...) are read by the game side
     // through currentOptions() from its launch handler on.
 

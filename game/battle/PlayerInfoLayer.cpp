@@ -31,7 +31,6 @@ using namespace engine;
 namespace {
 
 constexpr const char* kFont = "fonts/MF_Yayuan.otf";
-constexpr const char* kLoginPollKey = "PlayerInfoLayer::UpdatePlayerInfo";
 const Color3B kAccent(242, 120, 75);
 const Color3B kLight(235, 235, 217);
 const Color3B kDark(81, 93, 106);

@@ -45,6 +45,8 @@ public:
     static constexpr int kTagSpinner = 1001;
     // The search tick at which the robot is brought in (the 8th, 8 s after the search began).
     static constexpr int kRobotTick = 7;
+    // Schedule key of the background login poll.
+    static constexpr const char* kLoginPollKey = "PlayerInfoLayer::UpdatePlayerInfo";
 
     static PlayerInfoLayer* create();
     ~PlayerInfoLayer() override;
