@@ -12,15 +12,16 @@ constexpr const char* kCrossPicture = "btn_x.png";
 
 ColourPanel* ColourPanel::create(std::function<void(Ref*)> press) {
     auto* panel = new ColourPanel();
-    if (!panel->init() || !panel->Build(press)) {
+    if (!panel->init()) {
         delete panel;
         return nullptr;
     }
+    panel->Build(press);
     panel->autorelease();
     return panel;
 }
 
-bool ColourPanel::Build(const std::function<void(Ref*)>& press) {
+void ColourPanel::Build(const std::function<void(Ref*)>& press) {
     setPosition(0, 0);
     for (int i = 0; i < flood::kColourCount; ++i) {
         MenuItemLabel* button = CreateButton(BoardView::kCellPicture, nullptr, kFont, Color3B::WHITE, this, press);
@@ -46,7 +47,6 @@ bool ColourPanel::Build(const std::function<void(Ref*)>& press) {
         addChild(button, 0, i);
         buttons_[i] = button;
     }
-    return true;
 }
 
 void ColourPanel::Refresh(int takenA, int takenB) {

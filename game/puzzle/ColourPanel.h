@@ -37,7 +37,7 @@ protected:
     ColourPanel() = default;
 
 private:
-    bool Build(const std::function<void(engine::Ref*)>& press);
+    void Build(const std::function<void(engine::Ref*)>& press);
 
     // Retained, so a button someone took off the panel is never a dangling pointer.
     engine::RefPtr<engine::MenuItemLabel> buttons_[flood::kColourCount];

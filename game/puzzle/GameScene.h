@@ -35,7 +35,7 @@ public:
     static constexpr int kTagMoveCounter = 3;
     static constexpr int kTagBoard = 4;
     // Inside a panel: the colour menu has the panel's tag, button i tag i, and:
-    static constexpr int kTagCross = 999;
+    static constexpr int kTagCross = ColourPanel::kTagCross;
     static constexpr int kTagScore = 5;
 
     int steps = 0;
