@@ -2,86 +2,22 @@
 // presence events, match data, the message size limit and the disconnect info.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "RtPlayer.h"
 #include "StandInServer.h"
 #include "nakama/Nakama.h"
 
 using namespace Nakama;
+using testsupport::Player;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
 using testsupport::StandInServer;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string uniqueDevice() {
-    static std::atomic<int> n{0};
-    return "rt-device-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
-}
-
-// One player: a REST client, its session, a realtime client and everything its listener heard.
-struct Player {
-    NClientPtr client;
-    NSessionPtr session;
-    NRtClientPtr rt;
-    NRtDefaultClientListener listener;
-    int connects = 0;
-    std::vector<NRtClientDisconnectInfo> disconnects;
-    std::vector<NRtError> errors;
-    std::vector<NMatchmakerMatchedPtr> matched;
-    std::vector<NMatchPresenceEvent> presence;
-    std::vector<NMatchData> data;
-    std::string ticket;
-    std::optional<NMatch> match;
-    std::optional<NRtError> requestError;
-
-    explicit Player(int port) {
-        NClientParameters p;
-        p.port = port;
-        p.requestTimeoutMs = 3000;
-        client = createDefaultClient(p);
-        listener.setConnectCallback([this] { ++connects; });
-        listener.setDisconnectCallback([this](const NRtClientDisconnectInfo& i) { disconnects.push_back(i); });
-        listener.setErrorCallback([this](const NRtError& e) { errors.push_back(e); });
-        listener.setMatchmakerMatchedCallback([this](NMatchmakerMatchedPtr m) { matched.push_back(m); });
-        listener.setMatchPresenceCallback([this](const NMatchPresenceEvent& e) { presence.push_back(e); });
-        listener.setMatchDataCallback([this](const NMatchData& d) { data.push_back(d); });
-    }
-
-    void tick() {
-        if (client) client->tick();
-        if (rt) rt->tick();
-    }
-
-    bool login() {
-        client->authenticateDevice(uniqueDevice(), std::nullopt, true, {}, [this](NSessionPtr s) { session = s; },
-                                   nullptr);
-        return pumpUntil([this] { tick(); }, [this] { return session != nullptr; });
-    }
-
-    bool connect() {
-        rt = client->createRtClient();
-        rt->setListener(&listener);
-        rt->connect(session, true, NRtClientProtocol::Json);
-        return pumpUntil([this] { tick(); }, [this] { return connects > 0 || !errors.empty(); }) && connects > 0;
-    }
-
-    void search(int size) {
-        std::string s = std::to_string(size);
-        rt->addMatchmaker(2, 2, "+properties.battle_size:" + s, {{"battle_size", s}, {"avator", "3"}}, {},
-                          [this](const NMatchmakerTicket& t) { ticket = t.ticket; },
-                          [this](const NRtError& e) { requestError = e; });
-    }
-
-    void join(const std::string& token) {
-        rt->joinMatchByToken(token, [this](const NMatch& m) { match = m; },
-                             [this](const NRtError& e) { requestError = e; });
-    }
-};
 
 class RealtimeTest : public ::testing::Test {
 protected:
@@ -104,15 +40,7 @@ protected:
     }
 
     // Two connected players matched with each other and both in the match.
-    void matchPair(Player& a, Player& b, int size) {
-        a.search(size);
-        b.search(size);
-        ASSERT_TRUE(pump(a, b, [&] { return !a.matched.empty() && !b.matched.empty(); }));
-        a.join(a.matched[0]->token);
-        ASSERT_TRUE(pump(a, b, [&] { return a.match.has_value(); }));
-        b.join(b.matched[0]->token);
-        ASSERT_TRUE(pump(a, b, [&] { return b.match.has_value() && a.presence.size() >= 2 && !b.presence.empty(); }));
-    }
+    void matchPair(Player& a, Player& b, int size) { ASSERT_TRUE(testsupport::matchPair(a, b, size)); }
 
     static std::unique_ptr<StandInServer> server_;
 };

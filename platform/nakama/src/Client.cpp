@@ -1,5 +1,6 @@
-// The REST client. Each call is one HTTP request; its answer is parsed in the I/O handler and
-// the user's callback is queued for tick(), so callbacks run only inside tick().
+// The REST client. Each call is one HTTP request, made on the client's I/O thread; its answer
+// is handed back to the caller's thread, read there and given to the callback inside tick().
+#include <map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,97 +18,141 @@ using nlohmann::json;
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+NClientParameters withPort(NClientParameters p) {
+    if (p.port <= 0) p.port = DEFAULT_PORT;
+    return p;
+}
+
+// Members are used by one thread each, as marked; `callbacks_` carries the answers to the
+// owner's side, and IoThread::post carries the requests the other way. The user's callbacks
+// stay on the owner's side: the I/O thread only sees request numbers.
 class ClientCore : public std::enable_shared_from_this<ClientCore> {
 public:
-    explicit ClientCore(const NClientParameters& p) : params_(p) {
-        if (params_.port <= 0) params_.port = DEFAULT_PORT;
-    }
+    // Turns a 2xx body into the success callback's call, or returns false with a reason when
+    // the body is not what was expected.
+    using OnAnswer = std::function<bool(const std::string& body, std::string& why)>;
 
-    ~ClientCore() { dropAll(); }
+    explicit ClientCore(const NClientParameters& p) : params_(withPort(p)) {}
+
+    ~ClientCore() { close(); }
 
     const NClientParameters& params() const { return params_; }
 
+    // -----------------------------------------------------------------------------------
+    // Owner's thread
+
     void tick() {
-        auto keep = shared_from_this();
-        net::pollOnce(io_);
+        auto keep = shared_from_this();  // a callback may drop the client
         callbacks_.drain([this] { return !closed_; });
-        // Starts at once what the callbacks just asked for.
-        if (!closed_) net::pollOnce(io_);
-        prune();
     }
 
     void close() {
+        if (closed_) return;
         closed_ = true;
-        dropAll();
-    }
-
-    void dropAll() {
-        for (auto& op : ops_)
-            if (op) op->cancel();
-        ops_.clear();
+        waiting_.clear();
+        callbacks_.clear();
+        io_.stop(
+            [this](std::function<void()> finished) {
+                cancelAll();
+                finished();
+            },
+            0);
+        ops_.clear();  // the I/O thread has ended
         callbacks_.clear();
     }
 
-    // One request; `onAnswer` turns a 2xx body into the queued success callback, or returns false
-    // with a reason when the body is not what was expected.
-    void request(net::HttpMethod method, std::string target, std::string authorization, std::string body,
-                 std::function<bool(const std::string& body, std::string& why)> onAnswer, ErrorCallback error) {
+    void dropAll() {
         if (closed_) return;
-        if (!ensureTls(error)) return;
-        std::weak_ptr<ClientCore> weak = weak_from_this();
-        auto op = net::startHttp(
-            io_, tls_.get(), params_, params_.port, method, std::move(target), std::move(authorization),
-            std::move(body), [weak, onAnswer = std::move(onAnswer), error](net::HttpResult r) {
-                auto self = weak.lock();
-                if (!self || self->closed_) return;
-                if (!r.transportOk) return self->fail(error, r.error);
-                if (r.status < 200 || r.status > 299) return self->fail(error, detail::parseRestError(r.status, r.body));
-                std::string why;
-                if (!onAnswer(r.body, why)) {
-                    NError e;
-                    e.code = ErrorBadResponse;
-                    e.httpStatus = r.status;
-                    e.message = "unexpected answer from the server: " + why;
-                    self->fail(error, e);
-                }
-            });
-        ops_.push_back(std::move(op));
+        waiting_.clear();
+        callbacks_.clear();
+        if (nextId_ > 0) io_.post([this] { cancelAll(); });
     }
 
-    void fail(const ErrorCallback& error, NError e) {
-        if (error) callbacks_.push([error, e = std::move(e)] { error(e); });
+    void request(net::HttpMethod method, std::string target, std::string authorization, std::string body,
+                 OnAnswer onAnswer, ErrorCallback error) {
+        if (closed_) return;
+        std::uint64_t id = ++nextId_;
+        waiting_[id] = Waiting{std::move(onAnswer), std::move(error)};
+        io_.post([this, id, method, target = std::move(target), authorization = std::move(authorization),
+                  body = std::move(body)]() mutable {
+            ioStart(id, method, std::move(target), std::move(authorization), std::move(body));
+        });
     }
 
-    void queue(std::function<void()> f) { callbacks_.push(std::move(f)); }
+    void fail(ErrorCallback error, NError e) {
+        if (error) callbacks_.push([error = std::move(error), e = std::move(e)] { error(e); });
+    }
 
     std::string basicAuth() const { return "Basic " + detail::encodeBase64(params_.serverKey + ":"); }
 
 private:
-    bool ensureTls(const ErrorCallback& error) {
-        if (!params_.ssl || tls_) return true;
+    struct Waiting {
+        OnAnswer onAnswer;
+        ErrorCallback error;
+    };
+
+    // The outcome of request `id`.
+    void deliver(std::uint64_t id, const net::HttpResult& r) {
+        auto it = waiting_.find(id);
+        if (it == waiting_.end()) return;  // dropped meanwhile
+        Waiting w = std::move(it->second);
+        waiting_.erase(it);
+        auto failWith = [&w](const NError& e) {
+            if (w.error) w.error(e);
+        };
+        if (!r.transportOk) return failWith(r.error);
+        if (r.status < 200 || r.status > 299) return failWith(detail::parseRestError(r.status, r.body));
         std::string why;
-        tls_ = net::makeSslContext(params_, why);
-        if (!tls_) {
-            fail(error, NError{ErrorConnection, 0, why});
-            return false;
+        if (!w.onAnswer(r.body, why))
+            failWith(NError{ErrorBadResponse, r.status, "unexpected answer from the server: " + why});
+    }
+
+    // -----------------------------------------------------------------------------------
+    // I/O thread
+
+    void ioStart(std::uint64_t id, net::HttpMethod method, std::string target, std::string authorization,
+                 std::string body) {
+        if (params_.ssl && !tls_) {
+            std::string why;
+            tls_ = net::makeSslContext(params_, why);
+            if (!tls_) {
+                net::HttpResult r;
+                r.error = NError{ErrorConnection, 0, why};
+                return ioDone(id, std::move(r));
+            }
         }
-        return true;
+        auto op = net::startHttp(io_.io(), tls_.get(), params_, params_.port, method, std::move(target),
+                                 std::move(authorization), std::move(body), [this, id](net::HttpResult r) {
+                                     ops_.erase(id);
+                                     ioDone(id, std::move(r));
+                                 });
+        ops_[id] = std::move(op);
     }
 
-    void prune() {
-        std::vector<std::shared_ptr<net::Cancelable>> live;
-        for (auto& op : ops_)
-            if (op && !op->finished()) live.push_back(op);
-        ops_.swap(live);
+    void ioDone(std::uint64_t id, net::HttpResult r) {
+        callbacks_.push([this, id, r = std::move(r)] { deliver(id, r); });
     }
 
-    // The io_context goes last: handlers it still holds are destroyed with it, never run.
-    boost::asio::io_context io_;
-    NClientParameters params_;
+    void cancelAll() {
+        auto ops = std::move(ops_);
+        ops_.clear();
+        for (auto& entry : ops) entry.second->cancel();
+    }
+
+    const NClientParameters params_;  // both threads; never changed
+
+    // I/O thread. The TLS context outlives the io_context, whose abandoned handlers may still
+    // hold streams made from it.
     std::unique_ptr<boost::asio::ssl::context> tls_;
-    std::vector<std::shared_ptr<net::Cancelable>> ops_;
-    CallbackQueue callbacks_;
+    net::IoThread io_;
+    std::map<std::uint64_t, std::shared_ptr<net::Cancelable>> ops_;
+
+    // Owner's thread.
+    std::uint64_t nextId_ = 0;
+    std::map<std::uint64_t, Waiting> waiting_;
     bool closed_ = false;
+
+    CallbackQueue callbacks_;
 };
 
 // The object handed to the caller. Dropping it ends every request and callback of the client,
@@ -163,10 +208,9 @@ public:
         if (langTag) body["lang_tag"] = *langTag;
         if (location) body["location"] = *location;
         if (timezone) body["timezone"] = *timezone;
-        ClientCore* core = core_.get();
         core_->request(net::HttpMethod::Put, "/v2/account", bearer(session), dump(body),
-                       [core, success](const std::string&, std::string&) {
-                           if (success) core->queue(success);
+                       [success = std::move(success)](const std::string&, std::string&) {
+                           if (success) success();
                            return true;
                        },
                        std::move(error));
@@ -181,12 +225,11 @@ public:
             if (!id.userId.empty()) o["user_id"] = id.userId;
             list.push_back(std::move(o));
         }
-        ClientCore* core = core_.get();
         core_->request(net::HttpMethod::Post, "/v2/storage", bearer(session), dump(json{{"object_ids", list}}),
-                       [core, success](const std::string& body, std::string& why) {
+                       [success = std::move(success)](const std::string& body, std::string& why) {
                            NStorageObjectList objects;
                            if (!detail::parseStorageObjects(body, objects, why)) return false;
-                           if (success) core->queue([success, objects = std::move(objects)] { success(objects); });
+                           if (success) success(objects);
                            return true;
                        },
                        std::move(error));
@@ -203,12 +246,11 @@ public:
             if (w.permissionWrite) o["permission_write"] = static_cast<int>(*w.permissionWrite);
             list.push_back(std::move(o));
         }
-        ClientCore* core = core_.get();
         core_->request(net::HttpMethod::Put, "/v2/storage", bearer(session), dump(json{{"objects", list}}),
-                       [core, success](const std::string& body, std::string& why) {
+                       [success = std::move(success)](const std::string& body, std::string& why) {
                            NStorageObjectAcks acks;
                            if (!detail::parseStorageAcks(body, acks, why)) return false;
-                           if (success) core->queue([success, acks = std::move(acks)] { success(acks); });
+                           if (success) success(acks);
                            return true;
                        },
                        std::move(error));
@@ -229,9 +271,8 @@ private:
 
     void sessionRequest(std::string target, std::string body, std::function<void(NSessionPtr)> success,
                         ErrorCallback error, std::string keepRefresh) {
-        ClientCore* core = core_.get();
         core_->request(net::HttpMethod::Post, std::move(target), core_->basicAuth(), std::move(body),
-                       [core, success, keepRefresh](const std::string& text, std::string& why) {
+                       [success = std::move(success), keepRefresh](const std::string& text, std::string& why) {
                            detail::SessionAnswer a;
                            if (!detail::parseSessionAnswer(text, a, why)) return false;
                            if (a.refreshToken.empty()) a.refreshToken = keepRefresh;
@@ -240,7 +281,7 @@ private:
                                why = "unreadable session token";
                                return false;
                            }
-                           if (success) core->queue([success, s] { success(s); });
+                           if (success) success(s);
                            return true;
                        },
                        std::move(error));

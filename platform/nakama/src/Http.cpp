@@ -1,6 +1,8 @@
 // HTTP requests on Beast: resolve, connect, optional TLS, write, read, each step bounded by a
 // time-out so that an unreachable or silent server ends in an error, never a hang.
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -10,6 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <openssl/err.h>
+#include <openssl/x509.h>
 
 #include "Internal.h"
 
@@ -21,6 +24,42 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 
+namespace {
+
+// OpenSSL reads these variables in place of its built-in locations, and so does this check.
+std::string locationOf(const char* variable, const char* builtIn) {
+    const char* v = std::getenv(variable);
+    return v ? v : builtIn;
+}
+
+bool hasNonEmptyFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0;
+}
+
+// A folder list as OpenSSL takes it (separated by ':'), any of them holding an entry.
+bool hasNonEmptyFolder(const std::string& list) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        std::string dir = list.substr(start, end - start);
+        std::error_code ec;
+        if (!dir.empty() && std::filesystem::is_directory(dir, ec) &&
+            std::filesystem::directory_iterator(dir, ec) != std::filesystem::directory_iterator())
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool systemCertificateStoreExists() {
+    return hasNonEmptyFile(locationOf(X509_get_default_cert_file_env(), X509_get_default_cert_file())) ||
+           hasNonEmptyFolder(locationOf(X509_get_default_cert_dir_env(), X509_get_default_cert_dir()));
+}
+
 std::unique_ptr<asio::ssl::context> makeSslContext(const NClientParameters& p, std::string& why) {
     auto ctx = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
     error_code ec;
@@ -28,25 +67,30 @@ std::unique_ptr<asio::ssl::context> makeSslContext(const NClientParameters& p, s
                          asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
                          asio::ssl::context::no_tlsv1_1,
                      ec);
-    ctx->set_default_verify_paths(ec);
-    if (ec) {
-        why = "cannot load the system's certificate store: " + ec.message();
+    const bool bundle = !p.caFile.empty();
+    if (p.caFileOnly && !bundle) {
+        why = "only a CA file is to be trusted, but none is given";
         return nullptr;
     }
-    if (!p.caFile.empty()) {
+    if (!p.caFileOnly && systemCertificateStoreExists()) {
+        ctx->set_default_verify_paths(ec);
+        if (ec) {
+            why = "cannot load the system's certificate store: " + ec.message();
+            return nullptr;
+        }
+    } else if (!bundle) {
+        why = "no trusted certificates: this system has no certificate store and no CA file is given";
+        return nullptr;
+    }
+    if (bundle) {
         ctx->load_verify_file(p.caFile, ec);
         if (ec) {
-            why = "cannot load the certificate file " + p.caFile + ": " + ec.message();
+            why = "cannot load the certificate file " + p.caFile + ": " + describeTlsError(ec);
             return nullptr;
         }
     }
     ctx->set_verify_mode(asio::ssl::verify_peer);
     return ctx;
-}
-
-void pollOnce(asio::io_context& io) {
-    if (io.stopped()) io.restart();
-    io.poll();
 }
 
 std::string describeTlsError(const error_code& ec) {

@@ -1,11 +1,16 @@
 #pragma once
-// Pieces shared by the REST client, the realtime client and the transports.
+// Pieces shared by the REST client, the realtime client and the transports. The transports
+// (startHttp, startWebSocket and what they return) live on a client's I/O thread: they are
+// created, called and report only there.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
 
@@ -18,9 +23,14 @@ NSessionPtr makeSession(const std::string& token, const std::string& refreshToke
 
 namespace net {
 
-// TLS client context that verifies the peer against the system store (and the optional extra
-// CA file); null with a reason when it cannot be set up.
+// TLS client context that verifies the peer and its host name. It trusts the system store
+// plus `p.caFile`, or `p.caFile` alone when `p.caFileOnly` is set or the system has no store;
+// null with a reason when it cannot be set up (no usable trust at all, unreadable file).
 std::unique_ptr<boost::asio::ssl::context> makeSslContext(const NClientParameters& p, std::string& why);
+
+// Whether OpenSSL's default certificate file or folder (or SSL_CERT_FILE / SSL_CERT_DIR) holds
+// anything: a phone has no such store, and a bundle must stand in for it.
+bool systemCertificateStoreExists();
 
 struct HttpResult {
     bool transportOk = false;
@@ -41,7 +51,7 @@ enum class HttpMethod { Get, Post, Put };
 
 // One HTTP/1.1 request on a fresh connection, bounded by the connect and request time-outs
 // and by the response size limit. `done` is called exactly once unless cancelled, from a
-// handler run by the io_context.
+// handler run by the io_context, never from inside startHttp.
 std::shared_ptr<Cancelable> startHttp(boost::asio::io_context& io, boost::asio::ssl::context* tls,
                                       const NClientParameters& p, int port, HttpMethod method,
                                       std::string target, std::string authorization, std::string body,
@@ -65,6 +75,10 @@ public:
     virtual void close() = 0;
     // Forgets the event sink: nothing is reported any more, the socket is shut.
     virtual void detach() = 0;
+    // Forgets the event sink like detach(), but first lets the frames already asked for (and
+    // a close already begun) go out; `done` is called once the socket is shut. The caller
+    // bounds the wait (IoThread::stop).
+    virtual void linger(std::function<void()> done) = 0;
 };
 
 std::shared_ptr<WsConnection> startWebSocket(boost::asio::io_context& io, boost::asio::ssl::context* tls,
@@ -74,29 +88,82 @@ std::shared_ptr<WsConnection> startWebSocket(boost::asio::io_context& io, boost:
 // Readable text of a TLS failure (certificate verification, handshake).
 std::string describeTlsError(const boost::system::error_code& ec);
 
-// Runs ready handlers without blocking; an io_context that ran out of work is restarted.
-void pollOnce(boost::asio::io_context& io);
+// One client's io_context and the thread that runs it. Everything that touches sockets,
+// timers and the resolver runs there; the owner's thread only posts work to it. The thread
+// starts with the first post and ends in stop().
+class IoThread {
+public:
+    IoThread();
+    ~IoThread();
+    IoThread(const IoThread&) = delete;
+    IoThread& operator=(const IoThread&) = delete;
+
+    boost::asio::io_context& io() { return io_; }
+
+    // Runs `f` on the I/O thread, in posting order.
+    void post(std::function<void()> f);
+
+    // Runs `last` on the I/O thread and stops once it calls its argument (at once or from a
+    // later handler), or after `lingerMs` at the latest; then joins the thread. Handlers still
+    // waiting are never run: they are destroyed with the io_context. Called from the owner's
+    // thread; later calls do nothing.
+    void stop(std::function<void(std::function<void()> finished)> last, int lingerMs);
+
+private:
+    boost::asio::io_context io_;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+    std::thread thread_;
+    bool started_ = false;
+    bool stopped_ = false;
+};
 
 }  // namespace net
 
-// User callbacks waiting for the next tick(), so that none runs inside an I/O handler.
+// The hand-over from the I/O thread to the owner's thread: what the I/O side learnt, as
+// closures that run on the owner's thread inside tick(). The only state the two threads share.
 class CallbackQueue {
 public:
-    void push(std::function<void()> f) { queue_.push_back(std::move(f)); }
-    // Runs what was queued before the call, while `alive()`; callbacks queued meanwhile wait
-    // for the next drain, so a callback that keeps failing cannot hold up the caller.
+    // From either thread.
+    void push(std::function<void()> f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(f));
+    }
+    // Owner's thread: runs what was queued before the call, while `alive()`; closures queued
+    // meanwhile wait for the next drain, so a callback that keeps failing cannot hold up the
+    // caller. No lock is held while a closure runs, so it may push, clear or drop its client.
     template <typename Alive>
     void drain(Alive alive) {
-        for (std::size_t n = queue_.size(); n > 0 && !queue_.empty() && alive(); --n) {
-            auto f = std::move(queue_.front());
-            queue_.pop_front();
+        std::size_t n;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            n = queue_.size();
+        }
+        for (; n > 0 && alive(); --n) {
+            std::function<void()> f;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (queue_.empty()) return;
+                f = std::move(queue_.front());
+                queue_.pop_front();
+            }
             f();
         }
     }
-    void clear() { queue_.clear(); }
-    bool empty() const { return queue_.empty(); }
+    // Owner's thread. The closures are destroyed outside the lock.
+    void clear() {
+        std::deque<std::function<void()>> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            dropped.swap(queue_);
+        }
+    }
+    bool empty() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queue_.empty();
+    }
 
 private:
+    mutable std::mutex mutex_;
     std::deque<std::function<void()>> queue_;
 };
 

@@ -1,5 +1,6 @@
 // The realtime client: requests carry a cid and wait for the reply with that cid (or time out);
-// pushed messages go to the listener. Everything the caller sees is queued for tick().
+// pushed messages go to the listener. The socket lives on the client's I/O thread; the
+// caller's thread posts requests to it and hears every outcome inside tick().
 #include "RtClient.h"
 
 #include <chrono>
@@ -17,33 +18,53 @@ namespace {
 
 using detail::RtMessage;
 
+// How long a client that goes away waits for the frames already asked for (a leave, a close)
+// to go out before it ends the connection anyway. The owner's thread waits this long at most.
+constexpr int kLingerMs = 100;
+
+NClientParameters withPort(NClientParameters p) {
+    if (p.port <= 0) p.port = DEFAULT_PORT;
+    return p;
+}
+
+// Members are used by one thread each, as marked; `callbacks_` carries what the I/O side has
+// to say to the owner's side, and IoThread::post carries requests the other way.
 class RtCore : public net::WsEvents, public std::enable_shared_from_this<RtCore> {
 public:
-    explicit RtCore(const NClientParameters& p) : params_(p) {
-        if (params_.port <= 0) params_.port = DEFAULT_PORT;
-    }
+    explicit RtCore(const NClientParameters& p) : params_(withPort(p)) {}
 
-    ~RtCore() override { shutdown(); }
+    ~RtCore() override { close(); }
+
+    // -----------------------------------------------------------------------------------
+    // Owner's thread
 
     void tick() {
-        auto keep = shared_from_this();
-        net::pollOnce(io_);
+        auto keep = shared_from_this();  // a callback may drop the client
         callbacks_.drain([this] { return !closed_; });
-        if (!closed_) net::pollOnce(io_);
     }
 
     void close() {
+        if (closed_) return;
         closed_ = true;
         listener_ = nullptr;
-        // Lets frames already asked for (a leave, a close) leave without waiting for anything.
-        if (state_ == State::Connected)
-            for (int i = 0; i < 3; ++i) net::pollOnce(io_);
-        shutdown();
+        waiting_.clear();
+        callbacks_.clear();
+        io_.stop(
+            [this](std::function<void()> finished) {
+                pending_.clear();
+                if (conn_) conn_->linger(std::move(finished));
+                else finished();
+            },
+            kLingerMs);
+        // The I/O thread has ended: what it owned goes now, before its io_context.
+        conn_.reset();
+        pending_.clear();
+        callbacks_.clear();
     }
 
     void setListener(NRtClientListenerInterface* l) { listener_ = l; }
-    bool isConnected() const { return state_ == State::Connected; }
-    bool isConnecting() const { return state_ == State::Connecting; }
+    bool isConnected() const { return view_ == State::Connected; }
+    bool isConnecting() const { return view_ == State::Connecting; }
 
     void connect(const NSessionPtr& session, bool createStatus, NRtClientProtocol protocol) {
         if (closed_) return;
@@ -51,30 +72,16 @@ public:
             return notifyError(NRtErrorCode::CONNECT_ERROR,
                                "the Protobuf realtime format is not supported by this client; use Json");
         if (!session) return notifyError(NRtErrorCode::CONNECT_ERROR, "no session");
-        if (state_ != State::Disconnected)
-            return notifyError(NRtErrorCode::CONNECT_ERROR, "already connected or connecting");
-        if (params_.ssl && !tls_) {
-            std::string why;
-            tls_ = net::makeSslContext(params_, why);
-            if (!tls_) return notifyError(NRtErrorCode::CONNECT_ERROR, why);
-        }
         std::string target = "/ws?lang=en&status=" + std::string(createStatus ? "true" : "false") +
                              "&format=json&token=" + detail::urlEncode(session->getAuthToken());
-        state_ = State::Connecting;
-        conn_ = net::startWebSocket(io_, tls_.get(), params_, params_.port, std::move(target), this);
+        std::uint64_t attempt = ++attempt_;
+        if (view_ == State::Disconnected) view_ = State::Connecting;
+        io_.post([this, attempt, target = std::move(target)]() mutable { ioConnect(attempt, std::move(target)); });
     }
 
     void disconnect() {
-        if (closed_ || !conn_) return;
-        if (state_ == State::Connecting) {
-            conn_->detach();
-            conn_.reset();
-            state_ = State::Disconnected;
-            failPending("disconnected");
-            queueDisconnect({NRtClientDisconnectInfo::NORMAL_CLOSURE, "disconnected before the connection opened", false});
-            return;
-        }
-        conn_->close();
+        if (closed_ || attempt_ == 0) return;
+        io_.post([this] { ioDisconnect(); });
     }
 
     // A request with a cid; `onReply` gets the reply envelope (never an error one) and returns
@@ -82,65 +89,43 @@ public:
     void request(const std::function<std::string(const std::string& cid)>& build,
                  std::function<bool(const RtMessage&)> onReply, RtErrorCallback error) {
         if (closed_) return;
-        if (state_ != State::Connected) return failRequest(error, NRtErrorCode::CONNECT_ERROR, "not connected");
         std::string cid = std::to_string(++nextCid_);
         std::string text = build(cid);
-        if (text.size() > MAX_REALTIME_MESSAGE_BYTES) return failRequest(error, NRtErrorCode::MESSAGE_TOO_LARGE, tooLarge(text));
-        Pending& p = pending_[cid];
-        p.onReply = std::move(onReply);
-        p.error = std::move(error);
-        p.timer = std::make_unique<boost::asio::steady_timer>(io_, std::chrono::milliseconds(params_.requestTimeoutMs));
-        std::weak_ptr<RtCore> weak = weak_from_this();
-        p.timer->async_wait([weak, cid](const boost::system::error_code& ec) {
-            auto self = weak.lock();
-            if (ec || !self) return;
-            auto it = self->pending_.find(cid);
-            if (it == self->pending_.end()) return;
-            RtErrorCallback err = std::move(it->second.error);
-            self->pending_.erase(it);
-            self->failRequest(err, NRtErrorCode::TIMEOUT, "no reply from the server in time");
-        });
-        conn_->send(std::move(text));
+        if (text.size() > MAX_REALTIME_MESSAGE_BYTES)
+            return failRequest(std::move(error), NRtErrorCode::MESSAGE_TOO_LARGE, tooLarge(text));
+        waiting_[cid] = Waiting{std::move(onReply), std::move(error)};
+        io_.post([this, cid, text = std::move(text)]() mutable { ioRequest(cid, std::move(text)); });
     }
 
     void sendMatchData(std::string text) {
         if (closed_) return;
-        if (state_ != State::Connected) return notifyError(NRtErrorCode::CONNECT_ERROR, "match data not sent: not connected");
         if (text.size() > MAX_REALTIME_MESSAGE_BYTES)
             return notifyError(NRtErrorCode::MESSAGE_TOO_LARGE, "match data not sent: " + tooLarge(text));
-        conn_->send(std::move(text));
+        io_.post([this, text = std::move(text)]() mutable { ioSendMatchData(std::move(text)); });
     }
 
-    void queue(std::function<void()> f) { callbacks_.push(std::move(f)); }
-
-    void reject(const RtErrorCallback& error, std::string message) {
-        if (!closed_) failRequest(error, NRtErrorCode::INVALID_ARGUMENT, std::move(message));
+    void reject(RtErrorCallback error, std::string message) {
+        if (!closed_) failRequest(std::move(error), NRtErrorCode::INVALID_ARGUMENT, std::move(message));
     }
 
-    // net::WsEvents
+    // -----------------------------------------------------------------------------------
+    // I/O thread: net::WsEvents
+
     void wsOpen() override {
         state_ = State::Connected;
-        queue([this] {
-            if (listener_) listener_->onConnect();
-        });
+        report([](NRtClientListenerInterface& l) { l.onConnect(); });
     }
 
     void wsMessage(std::string text) override {
         RtMessage m;
         std::string why;
         if (!detail::parseRtMessage(text, m, why))
-            return notifyError(NRtErrorCode::TRANSPORT_ERROR, "unreadable message from the server: " + why);
+            return reportError(NRtErrorCode::TRANSPORT_ERROR, "unreadable message from the server: " + why);
         if (m.cid) {
-            auto it = pending_.find(*m.cid);
-            if (it == pending_.end()) return;  // a reply that came after its time-out
-            Pending p = std::move(it->second);
-            pending_.erase(it);
-            if (m.kind == RtMessage::Kind::Error) {
-                if (p.error) queue([err = p.error, e = m.error] { err(e); });
-                return;
-            }
-            if (!p.onReply(m))
-                failRequest(p.error, NRtErrorCode::TRANSPORT_ERROR, "unexpected reply from the server");
+            // Not waited for: a reply that came after its time-out.
+            if (pending_.erase(*m.cid) == 0) return;
+            std::string cid = *m.cid;
+            callbacks_.push([this, cid, m = std::move(m)] { deliver(cid, &m, nullptr); });
             return;
         }
         dispatchPush(std::move(m));
@@ -150,23 +135,24 @@ public:
         state_ = State::Disconnected;
         conn_.reset();
         failPending("the connection closed before the reply");
-        queueDisconnect({code, std::move(reason), remote});
+        report([info = NRtClientDisconnectInfo{code, std::move(reason), remote}](NRtClientListenerInterface& l) {
+            l.onDisconnect(info);
+        });
     }
 
     void wsFailed(std::string message) override {
         state_ = State::Disconnected;
         conn_.reset();
         failPending("the connection could not be opened");
-        notifyError(NRtErrorCode::CONNECT_ERROR, std::move(message));
+        reportError(NRtErrorCode::CONNECT_ERROR, std::move(message));
     }
 
 private:
     enum class State { Disconnected, Connecting, Connected };
 
-    struct Pending {
+    struct Waiting {
         std::function<bool(const RtMessage&)> onReply;
         RtErrorCallback error;
-        std::unique_ptr<boost::asio::steady_timer> timer;
     };
 
     static std::string tooLarge(const std::string& text) {
@@ -174,95 +160,161 @@ private:
                std::to_string(MAX_REALTIME_MESSAGE_BYTES) + " bytes";
     }
 
-    void shutdown() {
-        if (conn_) conn_->detach();
-        conn_.reset();
-        pending_.clear();
-        callbacks_.clear();
-        state_ = State::Disconnected;
+    // -----------------------------------------------------------------------------------
+    // Owner's thread
+
+    void failRequest(RtErrorCallback error, NRtErrorCode code, std::string message) {
+        if (!error) return;
+        callbacks_.push([error = std::move(error), e = NRtError{code, std::move(message), {}}] { error(e); });
     }
 
-    void failRequest(const RtErrorCallback& error, NRtErrorCode code, std::string message) {
-        if (!error) return;
-        queue([error, e = NRtError{code, std::move(message), {}}] { error(e); });
+    void notifyError(NRtErrorCode code, std::string message) {
+        callbacks_.push([this, e = NRtError{code, std::move(message), {}}] {
+            if (listener_) listener_->onError(e);
+        });
+    }
+
+    // The outcome of request `cid`: its reply envelope or a failure.
+    void deliver(const std::string& cid, const RtMessage* reply, const NRtError* failure) {
+        auto it = waiting_.find(cid);
+        if (it == waiting_.end()) return;
+        Waiting w = std::move(it->second);
+        waiting_.erase(it);
+        if (!reply) {
+            if (w.error) w.error(*failure);
+            return;
+        }
+        if (reply->kind == RtMessage::Kind::Error) {
+            if (w.error) w.error(reply->error);
+            return;
+        }
+        if (!w.onReply(*reply) && w.error)
+            w.error(NRtError{NRtErrorCode::TRANSPORT_ERROR, "unexpected reply from the server", {}});
+    }
+
+    // -----------------------------------------------------------------------------------
+    // I/O thread
+
+    void ioConnect(std::uint64_t attempt, std::string target) {
+        ioAttempt_ = attempt;
+        if (state_ != State::Disconnected)
+            return reportError(NRtErrorCode::CONNECT_ERROR, "already connected or connecting");
+        if (params_.ssl && !tls_) {
+            std::string why;
+            tls_ = net::makeSslContext(params_, why);
+            if (!tls_) return reportError(NRtErrorCode::CONNECT_ERROR, why);
+        }
+        state_ = State::Connecting;
+        conn_ = net::startWebSocket(io_.io(), tls_.get(), params_, params_.port, std::move(target), this);
+    }
+
+    void ioDisconnect() {
+        if (!conn_) return;
+        if (state_ == State::Connecting) {
+            conn_->detach();
+            conn_.reset();
+            state_ = State::Disconnected;
+            failPending("disconnected");
+            report([](NRtClientListenerInterface& l) {
+                l.onDisconnect({NRtClientDisconnectInfo::NORMAL_CLOSURE, "disconnected before the connection opened",
+                                false});
+            });
+            return;
+        }
+        conn_->close();
+    }
+
+    void ioRequest(const std::string& cid, std::string text) {
+        if (state_ != State::Connected) return ioFail(cid, NRtErrorCode::CONNECT_ERROR, "not connected");
+        auto timer =
+            std::make_unique<boost::asio::steady_timer>(io_.io(), std::chrono::milliseconds(params_.requestTimeoutMs));
+        timer->async_wait([this, cid](const boost::system::error_code& ec) {
+            if (ec || pending_.erase(cid) == 0) return;
+            ioFail(cid, NRtErrorCode::TIMEOUT, "no reply from the server in time");
+        });
+        pending_[cid] = std::move(timer);
+        conn_->send(std::move(text));
+    }
+
+    void ioSendMatchData(std::string text) {
+        if (state_ != State::Connected)
+            return reportError(NRtErrorCode::CONNECT_ERROR, "match data not sent: not connected");
+        conn_->send(std::move(text));
+    }
+
+    void ioFail(const std::string& cid, NRtErrorCode code, std::string message) {
+        callbacks_.push([this, cid, e = NRtError{code, std::move(message), {}}] { deliver(cid, nullptr, &e); });
     }
 
     void failPending(const std::string& why) {
         auto pending = std::move(pending_);
         pending_.clear();
-        for (auto& [cid, p] : pending) failRequest(p.error, NRtErrorCode::TRANSPORT_ERROR, why);
+        for (auto& entry : pending) ioFail(entry.first, NRtErrorCode::TRANSPORT_ERROR, why);
     }
 
-    void notifyError(NRtErrorCode code, std::string message) {
-        queue([this, e = NRtError{code, std::move(message), {}}] {
-            if (listener_) listener_->onError(e);
+    // A listener call for the owner's thread. It carries the connection state the I/O side has
+    // reached, which isConnected() shows from then on, unless the owner has asked for a newer
+    // connection that the I/O side had not seen yet.
+    void report(std::function<void(NRtClientListenerInterface&)> call) {
+        callbacks_.push([this, attempt = ioAttempt_, state = state_, call = std::move(call)] {
+            if (attempt == attempt_) view_ = state;
+            if (listener_) call(*listener_);
         });
     }
 
-    void queueDisconnect(NRtClientDisconnectInfo info) {
-        queue([this, info = std::move(info)] {
-            if (listener_) listener_->onDisconnect(info);
-        });
+    void reportError(NRtErrorCode code, std::string message) {
+        report([e = NRtError{code, std::move(message), {}}](NRtClientListenerInterface& l) { l.onError(e); });
     }
 
     void dispatchPush(RtMessage m) {
         using K = RtMessage::Kind;
+        using L = NRtClientListenerInterface;
         switch (m.kind) {
             case K::Error:
-                return queue([this, e = std::move(m.error)] {
-                    if (listener_) listener_->onError(e);
-                });
+                return report([v = std::move(m.error)](L& l) { l.onError(v); });
             case K::MatchmakerMatched:
-                return queue([this, v = std::move(m.matched)] {
-                    if (listener_) listener_->onMatchmakerMatched(v);
-                });
+                return report([v = std::move(m.matched)](L& l) { l.onMatchmakerMatched(v); });
             case K::MatchData:
-                return queue([this, v = std::move(m.matchData)] {
-                    if (listener_) listener_->onMatchData(v);
-                });
+                return report([v = std::move(m.matchData)](L& l) { l.onMatchData(v); });
             case K::MatchPresence:
-                return queue([this, v = std::move(m.matchPresence)] {
-                    if (listener_) listener_->onMatchPresence(v);
-                });
+                return report([v = std::move(m.matchPresence)](L& l) { l.onMatchPresence(v); });
             case K::ChannelMessage:
-                return queue([this, v = std::move(m.channelMessage)] {
-                    if (listener_) listener_->onChannelMessage(v);
-                });
+                return report([v = std::move(m.channelMessage)](L& l) { l.onChannelMessage(v); });
             case K::ChannelPresence:
-                return queue([this, v = std::move(m.channelPresence)] {
-                    if (listener_) listener_->onChannelPresence(v);
-                });
+                return report([v = std::move(m.channelPresence)](L& l) { l.onChannelPresence(v); });
             case K::Notifications:
-                return queue([this, v = std::move(m.notifications)] {
-                    if (listener_) listener_->onNotifications(v);
-                });
+                return report([v = std::move(m.notifications)](L& l) { l.onNotifications(v); });
             case K::StatusPresence:
-                return queue([this, v = std::move(m.statusPresence)] {
-                    if (listener_) listener_->onStatusPresence(v);
-                });
+                return report([v = std::move(m.statusPresence)](L& l) { l.onStatusPresence(v); });
             case K::StreamPresence:
-                return queue([this, v = std::move(m.streamPresence)] {
-                    if (listener_) listener_->onStreamPresence(v);
-                });
+                return report([v = std::move(m.streamPresence)](L& l) { l.onStreamPresence(v); });
             case K::StreamData:
-                return queue([this, v = std::move(m.streamData)] {
-                    if (listener_) listener_->onStreamData(v);
-                });
+                return report([v = std::move(m.streamData)](L& l) { l.onStreamData(v); });
             default:
                 return;  // pongs, empty envelopes and members this client does not use
         }
     }
 
-    boost::asio::io_context io_;  // first member: destroyed last
-    NClientParameters params_;
+    const NClientParameters params_;  // both threads; never changed
+
+    // I/O thread. The TLS context outlives the io_context, whose abandoned handlers may still
+    // hold streams made from it.
     std::unique_ptr<boost::asio::ssl::context> tls_;
-    NRtClientListenerInterface* listener_ = nullptr;
+    net::IoThread io_;
     std::shared_ptr<net::WsConnection> conn_;
     State state_ = State::Disconnected;
-    std::map<std::string, Pending> pending_;
+    std::map<std::string, std::unique_ptr<boost::asio::steady_timer>> pending_;  // cid -> its time-out
+    std::uint64_t ioAttempt_ = 0;
+
+    // Owner's thread.
+    NRtClientListenerInterface* listener_ = nullptr;
+    State view_ = State::Disconnected;  // as far as the delivered callbacks tell
+    std::uint64_t attempt_ = 0;         // connect() calls so far
     std::uint64_t nextCid_ = 0;
-    CallbackQueue callbacks_;
+    std::map<std::string, Waiting> waiting_;
     bool closed_ = false;
+
+    CallbackQueue callbacks_;
 };
 
 class RtClient final : public NRtClientInterface {
@@ -289,15 +341,15 @@ public:
         // to the server, which closes the socket over it.
         for (const auto& [name, value] : numericProperties)
             if (!std::isfinite(value))
-                return core_->reject(error, "numeric matchmaker property \"" + name + "\" is not a finite number");
-        RtCore* core = core_.get();
+                return core_->reject(std::move(error),
+                                     "numeric matchmaker property \"" + name + "\" is not a finite number");
         core_->request(
             [&](const std::string& cid) {
                 return detail::rtMatchmakerAdd(cid, minCount, maxCount, query, stringProperties, numericProperties);
             },
-            [core, success](const RtMessage& m) {
+            [success = std::move(success)](const RtMessage& m) {
                 if (m.kind != RtMessage::Kind::MatchmakerTicket) return false;
-                if (success) core->queue([success, t = m.ticket] { success(t); });
+                if (success) success(m.ticket);
                 return true;
             },
             std::move(error));
@@ -336,11 +388,10 @@ public:
     }
 
     void rpcPing(std::function<void()> success, RtErrorCallback error) override {
-        RtCore* core = core_.get();
         core_->request([](const std::string& cid) { return detail::rtPing(cid); },
-                       [core, success](const RtMessage& m) {
+                       [success = std::move(success)](const RtMessage& m) {
                            if (m.kind != RtMessage::Kind::Pong) return false;
-                           if (success) core->queue(success);
+                           if (success) success();
                            return true;
                        },
                        std::move(error));
@@ -349,11 +400,10 @@ public:
 private:
     void emptyReply(const std::function<std::string(const std::string&)>& build, std::function<void()> success,
                     RtErrorCallback error) {
-        RtCore* core = core_.get();
         core_->request(build,
-                       [core, success](const RtMessage& m) {
+                       [success = std::move(success)](const RtMessage& m) {
                            if (m.kind != RtMessage::Kind::Empty) return false;
-                           if (success) core->queue(success);
+                           if (success) success();
                            return true;
                        },
                        std::move(error));
@@ -361,11 +411,10 @@ private:
 
     void matchReply(const std::function<std::string(const std::string&)>& build,
                     std::function<void(const NMatch&)> success, RtErrorCallback error) {
-        RtCore* core = core_.get();
         core_->request(build,
-                       [core, success](const RtMessage& m) {
+                       [success = std::move(success)](const RtMessage& m) {
                            if (m.kind != RtMessage::Kind::Match) return false;
-                           if (success) core->queue([success, match = m.match] { success(match); });
+                           if (success) success(m.match);
                            return true;
                        },
                        std::move(error));

@@ -1,5 +1,7 @@
 // The realtime socket on Beast: resolve, connect, optional TLS, WebSocket upgrade, then one
-// read always outstanding (which also answers the server's pings) and a queue of writes.
+// read always outstanding (which also answers the server's pings) and a queue of writes. It
+// lives on the realtime client's I/O thread, so the read, and with it the answers to the
+// server's pings, goes on while the game is paused.
 #include <chrono>
 #include <deque>
 
@@ -81,6 +83,16 @@ public:
         shut();
     }
 
+    void linger(std::function<void()> done) override {
+        events_ = nullptr;
+        lingerDone_ = std::move(done);
+        if (state_ != State::Open || (!writing_ && !closing_)) {
+            state_ = State::Closed;
+            return shutAndFinish();
+        }
+        lingering_ = true;  // the write queue or the close handshake ends it
+    }
+
 private:
     enum class State { Connecting, Open, Closed };
 
@@ -89,6 +101,13 @@ private:
         timer_.cancel();
         resolver_.cancel();
         beast::get_lowest_layer(ws_).socket().close(ignored);
+    }
+
+    void shutAndFinish() {
+        shut();
+        auto done = std::move(lingerDone_);
+        lingerDone_ = nullptr;
+        if (done) done();
     }
 
     void failOpen(std::string message) {
@@ -101,7 +120,7 @@ private:
     void closed(std::uint16_t code, std::string reason, bool remote) {
         if (state_ != State::Open) return;
         state_ = State::Closed;
-        shut();
+        shutAndFinish();
         if (events_) events_->wsClosed(code, std::move(reason), remote);
     }
 
@@ -211,7 +230,13 @@ private:
     void writeNext() {
         if (queue_.empty()) {
             writing_ = false;
-            if (closing_) doClose();
+            if (closing_) return doClose();
+            // Everything asked for is out; without a close handshake to wait for, the client
+            // that is going away ends the connection here (the server takes it as a leave).
+            if (lingering_) {
+                state_ = State::Closed;
+                shutAndFinish();
+            }
             return;
         }
         writing_ = true;
@@ -251,6 +276,8 @@ private:
     std::string phase_;
     bool closing_ = false;
     bool writing_ = false;
+    bool lingering_ = false;
+    std::function<void()> lingerDone_;
     std::deque<std::string> queue_;
     beast::flat_buffer buffer_;
     websocket::response_type response_;

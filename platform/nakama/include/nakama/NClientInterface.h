@@ -1,6 +1,8 @@
 #pragma once
-// The REST side of the game server: authentication, account and storage. Every answer is
-// delivered to its callback from inside tick(), on the thread that calls tick().
+// The REST side of the game server: authentication, account and storage. Requests run on the
+// client's own I/O thread (started by the first request, joined when the client is dropped);
+// every answer is delivered to its callback only from inside tick(), on the thread that calls
+// tick(), which is also the one thread that calls the client's other functions.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +21,7 @@ public:
 
     // Drops every pending request without calling its callbacks.
     virtual void disconnect() = 0;
-    // Runs the network I/O that is ready and delivers the callbacks that are due.
+    // Delivers the callbacks of the answers that have arrived since the last tick().
     virtual void tick() = 0;
 
     virtual void authenticateDevice(const std::string& id, const std::optional<std::string>& username,

@@ -1,6 +1,10 @@
 #pragma once
-// The realtime connection (WebSocket "/ws", JSON format). Requests may be made from inside
-// any callback; every callback and listener call happens inside tick().
+// The realtime connection (WebSocket "/ws", JSON format). The socket lives on the client's own
+// I/O thread, which reads, writes and answers the server's pings whether or not tick() is
+// called, so a paused game keeps its connection. Every callback and listener call happens
+// inside tick(), on the thread that calls tick() and the client's other functions; requests
+// may be made from inside any callback. Dropping the client joins its thread; nothing is
+// called after that.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +21,7 @@ class NRtClientInterface {
 public:
     virtual ~NRtClientInterface() = default;
 
+    // Delivers what has arrived since the last tick(): replies, pushes, connection changes.
     virtual void tick() = 0;
     // Not owned; it must outlive the realtime client or be replaced first.
     virtual void setListener(NRtClientListenerInterface* listener) = 0;
@@ -27,6 +32,7 @@ public:
                          NRtClientProtocol protocol = NRtClientProtocol::Json) = 0;
     // Closes the socket; the listener hears onDisconnect once it is closed.
     virtual void disconnect() = 0;
+    // The connection as the callbacks delivered so far tell it: true from onConnect on.
     virtual bool isConnected() const = 0;
     virtual bool isConnecting() const = 0;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Receiver of what the realtime connection reports. Every call comes from inside the
-// realtime client's tick().
+// realtime client's tick(), never from its I/O thread.
 #include "nakama/NTypes.h"
 
 namespace Nakama {

@@ -31,9 +31,12 @@ struct NClientParameters {
     int requestTimeoutMs = 10000;
     // Largest answer accepted, REST body or realtime message; a larger one is an error.
     std::size_t maxResponseBytes = 1 << 20;
-    // Extra PEM file of trusted certificate authorities, on top of the system store (for a
-    // private deployment or a test server). Certificates are always verified.
+    // PEM file of trusted certificate authorities. Where the system has a certificate store
+    // it adds to that store (a private deployment, a test server); where it has none (a
+    // phone), or with caFileOnly, it is the only trust. Certificates and the host name are
+    // always verified.
     std::string caFile;
+    bool caFileOnly = false;
 };
 
 // Codes of errors the client detects itself; the server's own errors carry its codes (>= 0).
