@@ -13,6 +13,35 @@ const { WebSocketServer } = require('ws');
 // ---------------------------------------------------------------------------------------
 // Options
 
+// How the first events of a new join reach the joiner. A stock server sends the `match` reply
+// and the presence events from different goroutines, so a joiner of a matched match may see:
+//   0  JOIN_REPLY_FIRST      its `match` reply, then its own join event (the usual order);
+//   1  JOIN_OWN_EVENT_FIRST  its own join event, then the reply;
+//   2  JOIN_OPPONENT_FIRST   its own join event at once, but the reply only after the join
+//                            event of the other player has reached it: the client then hears
+//                            the opponent join before it knows it is in the match itself. The
+//                            reply waits for a later joiner for JOIN_HOLD_MS at most; when the
+//                            players the matchmaker put in the match are in already, it goes
+//                            at once (the order is then that of 1).
+// The others in the match get the join event at the same moment as the joiner. Repeat joins
+// (no event) are answered at once.
+const JOIN_REPLY_FIRST = 0;
+const JOIN_OWN_EVENT_FIRST = 1;
+const JOIN_OPPONENT_FIRST = 2;
+const JOIN_ORDER_COUNT = 3;
+const JOIN_HOLD_MS = 300;
+
+// The order for the `joinIndex`-th new joiner of the `serial`-th match this server has made
+// (counted from 0 in the order the matchmaker formed them, or match_create made them): a
+// fixed mix of the three numbers, so one seed always gives the same orders.
+function joinOrderFor(seed, serial, joinIndex) {
+  let h = (Math.imul(seed | 0, 0x9e3779b1) ^ Math.imul(serial + 1, 0x85ebca6b) ^ Math.imul(joinIndex + 1, 0xc2b2ae35)) >>> 0;
+  h = Math.imul(h ^ (h >>> 16), 0x7feb352d) >>> 0;
+  h = Math.imul(h ^ (h >>> 15), 0x846ca68b) >>> 0;
+  h = (h ^ (h >>> 16)) >>> 0;
+  return h % JOIN_ORDER_COUNT;
+}
+
 function parseArgs(argv) {
   const opts = {
     port: 7350,
@@ -29,9 +58,11 @@ function parseArgs(argv) {
     tlsKey: null,
     quiet: false,
     exitWithStdin: false,
-    // The stock server sends the joiner's own presence event and its `match` reply in either
-    // order; this picks the rarer one, so that clients can be tried against it.
-    joinEventFirst: false,
+    // The stock server does not deliver a match's first events in one order (see JOIN_ORDERS
+    // below). --join-order forces one order for every joiner; --join-order-seed picks one per
+    // joiner, reproducibly for a given seed; --join-event-first is --join-order 1.
+    joinOrder: null,
+    joinOrderSeed: null,
   };
   const num = (v, name) => {
     const n = Number(v);
@@ -59,7 +90,19 @@ function parseArgs(argv) {
       case '--tls-key': opts.tlsKey = next(); break;
       case '--quiet': opts.quiet = true; break;
       case '--exit-with-stdin': opts.exitWithStdin = true; break;
-      case '--join-event-first': opts.joinEventFirst = true; break;
+      case '--join-event-first': opts.joinOrder = JOIN_OWN_EVENT_FIRST; break;
+      case '--join-order': {
+        const n = num(next(), a);
+        if (!Number.isInteger(n) || n >= JOIN_ORDER_COUNT) throw new Error(`bad value for ${a}: ${n} (0, 1 or 2)`);
+        opts.joinOrder = n;
+        break;
+      }
+      case '--join-order-seed': {
+        const n = num(next(), a);
+        if (!Number.isInteger(n)) throw new Error(`bad value for ${a}: ${n}`);
+        opts.joinOrderSeed = n;
+        break;
+      }
       default: throw new Error(`unknown option ${a}`);
     }
   }
@@ -610,7 +653,12 @@ class Realtime {
     this.opts = state.opts;
     this.sessions = new Map(); // session id -> session
     this.tickets = [];         // in arrival order
-    this.matches = new Map();  // match id -> { id, members: Map(session id -> presence) }
+    // match id -> { id, members: Map(session id -> presence), serial, expected, joins, held }
+    this.matches = new Map();
+    // What the matchmaker decided about a match before anyone joined it: match id -> { serial,
+    // sessions }, kept while its token can still create it.
+    this.formed = new Map();
+    this.matchSerial = 0;
     this.wss = new WebSocketServer({ noServer: true, maxPayload: MAX_WS_MESSAGE, perMessageDeflate: false });
     server.on('upgrade', (req, socket, head) => this.upgrade(req, socket, head));
     this.mmTimer = setInterval(() => this.matchmake(), Math.max(10, this.opts.matchmakerInterval * 1000));
@@ -788,6 +836,8 @@ class Realtime {
     this.tickets = this.tickets.filter((t) => !taken.has(t));
     for (const group of formed) {
       const mid = `${crypto.randomUUID()}.`;
+      this.formed.set(mid, { serial: this.matchSerial++, sessions: group.map((g) => g.session.id) });
+      setTimeout(() => this.formed.delete(mid), (this.opts.matchTokenExpiry + 1) * 1000).unref();
       const token = this.state.sessionJwt.sign({ mid, exp: nowSec() + this.opts.matchTokenExpiry });
       const users = group.map((g) => prune({
         presence: g.session.presence, string_properties: g.stringProperties, numeric_properties: g.numericProperties,
@@ -817,7 +867,7 @@ class Realtime {
       const claims = this.state.sessionJwt.verify(token);
       if (!claims || typeof claims.mid !== 'string') return this.error(s, cid, 3, 'Invalid match token');
       m = this.matches.get(claims.mid);
-      if (!m) { m = { id: claims.mid, members: new Map() }; this.matches.set(m.id, m); }
+      if (!m) { m = this.newMatch(claims.mid, this.formed.get(claims.mid)); this.matches.set(m.id, m); }
     } else if (matchIdIn !== '') {
       if (!/^[0-9a-f-]{36}\.[^.]*$/i.test(matchIdIn) || !UUID_RE.test(matchIdIn.slice(0, 36))) {
         return this.error(s, cid, 3, 'Invalid match ID');
@@ -829,18 +879,61 @@ class Realtime {
     }
     if (m.members.has(s.id)) return this.reply(s, cid, { match: this.matchReply(m, s, true) });
     m.members.set(s.id, s.presence);
+    const joinIndex = m.joins++;
+    const order = this.joinOrder(m, joinIndex);
+    log(this.state, `match ${m.serial}, joiner ${joinIndex}: join order ${order}`);
     const answer = { match: this.matchReply(m, s, false) };
-    if (!this.opts.joinEventFirst) this.reply(s, cid, answer);
+    if (order === JOIN_REPLY_FIRST) this.reply(s, cid, answer);
     for (const id of m.members.keys()) {
       const member = this.sessions.get(id);
       if (member) this.send(member, { match_presence_event: { match_id: m.id, joins: [s.presence] } });
     }
-    if (this.opts.joinEventFirst) this.reply(s, cid, answer);
+    this.releaseHeld(m, s);
+    if (order === JOIN_OWN_EVENT_FIRST) this.reply(s, cid, answer);
+    else if (order === JOIN_OPPONENT_FIRST) this.holdReply(m, s, cid, answer);
     return undefined;
   }
 
+  newMatch(id, formed) {
+    return {
+      id, members: new Map(), serial: formed ? formed.serial : this.matchSerial++,
+      expected: formed ? formed.sessions : null, joins: 0, held: [],
+    };
+  }
+
+  joinOrder(m, joinIndex) {
+    if (this.opts.joinOrder !== null) return this.opts.joinOrder;
+    if (this.opts.joinOrderSeed !== null) return joinOrderFor(this.opts.joinOrderSeed, m.serial, joinIndex);
+    return JOIN_REPLY_FIRST;
+  }
+
+  // JOIN_OPPONENT_FIRST: the reply waits for the next joiner's event, or JOIN_HOLD_MS.
+  holdReply(m, s, cid, answer) {
+    const missing = m.expected ? m.expected.filter((id) => !m.members.has(id)) : null;
+    if (missing && missing.length === 0) return this.reply(s, cid, answer);
+    const entry = { session: s, cid, answer };
+    entry.timer = setTimeout(() => {
+      m.held = m.held.filter((e) => e !== entry);
+      this.reply(s, cid, answer);
+    }, JOIN_HOLD_MS);
+    m.held.push(entry);
+    return undefined;
+  }
+
+  // Replies held for the join event of `joiner`, which the holders have just been sent.
+  releaseHeld(m, joiner) {
+    const ready = m.held.filter((e) => e.session !== joiner);
+    m.held = m.held.filter((e) => e.session === joiner);
+    for (const e of ready) {
+      clearTimeout(e.timer);
+      this.reply(e.session, e.cid, e.answer);
+    }
+  }
+
   matchCreate(s, cid) {
-    const m = { id: `${crypto.randomUUID()}.`, members: new Map([[s.id, s.presence]]) };
+    const m = this.newMatch(`${crypto.randomUUID()}.`, null);
+    m.members.set(s.id, s.presence);
+    m.joins = 1;
     this.matches.set(m.id, m);
     this.reply(s, cid, { match: prune({ match_id: m.id, size: 1, self: s.presence }) });
     this.send(s, { match_presence_event: { match_id: m.id, joins: [s.presence] } });
@@ -899,6 +992,7 @@ class Realtime {
   close() {
     clearInterval(this.mmTimer);
     clearInterval(this.pingTimer);
+    for (const m of this.matches.values()) for (const e of m.held) clearTimeout(e.timer);
     for (const s of this.sessions.values()) s.ws.terminate();
   }
 }
@@ -922,7 +1016,10 @@ function start(opts) {
   });
 }
 
-module.exports = { start, parseArgs, parseQuery, queryMatches, jsonbText };
+module.exports = {
+  start, parseArgs, parseQuery, queryMatches, jsonbText, joinOrderFor,
+  JOIN_REPLY_FIRST, JOIN_OWN_EVENT_FIRST, JOIN_OPPONENT_FIRST, JOIN_HOLD_MS,
+};
 
 if (require.main === module) {
   let opts;
