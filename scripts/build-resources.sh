@@ -10,13 +10,17 @@
 #   resources/fonts/             the font and its licence (loose: a freely licensed font
 #                                needs no protection, and with it loose the game still shows
 #                                its texts when the archive cannot be opened)
+#   resources/certs/cacert.pem   the certificate authorities this machine trusts (Debian's
+#                                ca-certificates bundle), for TLS to the game server on devices
+#                                without a certificate store of their own (loose: the network
+#                                layer reads it as a file path, before and apart from the archive)
 # The generated files are committed, so building and playing the game needs none of the
 # tools below. This script is not run by CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Debian packages that the asset tools need (separate from scripts/setup.sh on purpose).
-ASSET_PACKAGES=(python3 python3-numpy python3-fonttools librsvg2-bin sox lame fonts-noto-cjk)
+ASSET_PACKAGES=(python3 python3-numpy python3-fonttools librsvg2-bin sox lame fonts-noto-cjk ca-certificates)
 missing=()
 for p in "${ASSET_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -67,13 +71,16 @@ echo "resources/"
 # runs (it is shared by every build of the tree): each file is then put in place by a rename
 # within its folder, so a reader finds every file whole, old or new, and never missing.
 stage="$work/resources"
-mkdir -p "$stage/Data" "$stage/fonts"
+mkdir -p "$stage/Data" "$stage/fonts" "$stage/certs"
 for code in EN TC JP; do
   mkdir -p "$stage/Data/$code"
   cp "assets/strings/String$code.txt" "$stage/Data/"
   cp "$work/pictures/$code/logo.png" "$stage/Data/$code/logo.png"
 done
 cp "$work/fonts/MF_Yayuan.otf" "$licence" "$stage/fonts/"
+CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt
+grep -q "BEGIN CERTIFICATE" "$CA_BUNDLE" || { echo "no certificates in $CA_BUNDLE" >&2; exit 1; }
+cp "$CA_BUNDLE" "$stage/certs/cacert.pem"
 $PY assets/archive/make_archive.py "$zipdir" "$stage/Resources.zip"
 $PY assets/check_resources.py "$stage"
 
@@ -84,6 +91,6 @@ $PY assets/check_resources.py "$stage"
   mv -f "$dest.part" "$dest"
 done
 # Files the new set no longer has.
-(cd resources && find Data fonts Resources.zip -type f 2>/dev/null) | while read -r f; do
+(cd resources && find Data fonts certs Resources.zip -type f 2>/dev/null) | while read -r f; do
   [ -e "$stage/$f" ] || rm -f "resources/$f"
 done
