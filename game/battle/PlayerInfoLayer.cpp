@@ -224,6 +224,9 @@ void PlayerInfoLayer::UpdatePlayerInfo(float) {
         nameRetry_.Start(name);
         obj->Login(account.c_str(), name.c_str(), true);
         count = 1;
+        // Done once a login is under way: a session object that replaces this one (a reset
+        // within the second) waits for the next search instead of logging in by itself.
+        unschedule(kLoginPollKey);
     } else if (const char* playerId = ObjCalls::GetPlayerID(); playerId && *playerId) {
         data->SetLocalPlayerID(playerId);
         const char* playerName = ObjCalls::GetPlayerName();

@@ -62,6 +62,12 @@ public:
         for (const auto& e : entries) n += e.object == o && e.type == type;
         return n;
     }
+    // Events from entry `from` on (an object address may be reused by a later object).
+    int countSince(std::size_t from, const NakamaObj* o, int type) const {
+        int n = 0;
+        for (std::size_t i = from; i < entries.size(); ++i) n += entries[i].object == o && entries[i].type == type;
+        return n;
+    }
     int count(int type) const {
         int n = 0;
         for (const auto& e : entries) n += e.type == type;
