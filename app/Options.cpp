@@ -101,6 +101,7 @@ std::string usageText() {
            "  --check-server HOST[:PORT]  check that a game server answers, then leave\n"
            "  --player-id ID         game-service account id\n"
            "  --player-name NAME     game-service account name\n"
+           "  --solve FILE           print the fewest moves for the board text in FILE, then leave\n"
            "  --report-first-frame   print on stderr when the first frame is shown (headless: the\n"
            "                         first screenshot), for start-up timing\n"
            "  --help                 this text\n";
@@ -233,6 +234,13 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         } else if (flag == "--player-name") {
             if (!needValue("a name")) return false;
             o.playerName = value;
+        } else if (flag == "--solve") {
+            if (!needValue("a board file")) return false;
+            if (value.empty()) {
+                error = "--solve needs a board file";
+                return false;
+            }
+            o.solveFile = value;
         } else {
             error = "unknown option: " + flag;
             return false;

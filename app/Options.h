@@ -33,6 +33,7 @@ struct Options {
     std::optional<int> checkServerPort;
     std::optional<std::string> playerId;    // --player-id ID
     std::optional<std::string> playerName;  // --player-name NAME
+    std::optional<std::string> solveFile;   // --solve FILE: print the fewest moves for a board text, then leave
 };
 
 // Parses argv. False with a one-line message for unknown flags, missing or malformed values.

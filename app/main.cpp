@@ -14,6 +14,7 @@
 #include "DesktopServices.h"
 #include "GameFactory.h"
 #include "Options.h"
+#include "SolveCommand.h"
 #include "battle/ServerSettings.h"
 #include "engine/Application.h"
 #include "engine/AudioPlayer.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
         std::cout << usageText();
         return 0;
     }
+    if (options.solveFile) return runSolveCommand(*options.solveFile, std::cout, std::cerr);
     if (options.caFile) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(*options.caFile, ec)) {
