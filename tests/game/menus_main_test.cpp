@@ -2,6 +2,7 @@
 // online battle menu, driven by taps at design points.
 #include <cmath>
 
+#include "battle/PlayerInfoLayer.h"
 #include "shell_harness.h"
 
 using namespace shelltest;
@@ -275,20 +276,32 @@ TEST(MenusOnline, TheOnlineMenuOffersTheThreeBattleSizesAndGoesBack) {
         EXPECT_EQ(item->getContentSize(), engine::Size(400, 80));
         EXPECT_TRUE(HasText(engine::Automation::describeNode(item), Text(keys[tag - 1])));
     }
-    EXPECT_NE(menu->getChildByTag(StartLayer::kTagHolderItem), nullptr);
+    engine::Node* holder = menu->getChildByTag(StartLayer::kTagHolderItem);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->getPosition(), Vec2(0, 0));
+    EXPECT_NE(dynamic_cast<PlayerInfoLayer*>(holder->getChildByTag(StartLayer::kTagLobby)), nullptr);
+    EXPECT_EQ(run.start()->GetBattleLobby(), holder->getChildByTag(StartLayer::kTagLobby));
 
+    // The lobby's login overlay takes every touch until its first login ends (the lobby's own
+    // tests cover that): the size buttons' handler is called as their presses would call it.
     const struct {
-        float y;
+        int tag;
         int size;
-    } sizes[] = {{418, 9}, {318, 11}, {218, 13}};
+    } sizes[] = {{1, 9}, {2, 11}, {3, 13}, {4, 13}};
     for (const auto& s : sizes) {
-        run.tap(320, s.y);
+        engine::Node* item = s.tag <= 3 ? menu->getChildByTag(s.tag) : nullptr;
+        run.start()->menuCallbackStartOnlineGame(item);
         EXPECT_EQ(run.info()->boardWidth, s.size);
         EXPECT_EQ(run.info()->boardHeight, s.size);
         EXPECT_EQ(run.board(), nullptr);  // battles are played in the lobby, not on this board
     }
 
-    run.tap(60, 1076);
+    // Back: first the search the size button started, then the menu itself.
+    run.driver().key("back");
+    run.advance(0.4);
+    EXPECT_NE(run.child(StartLayer::kTagChoiceMenu), nullptr);
+    run.driver().key("back");
+    run.advance(0.4);
     EXPECT_EQ(run.child(StartLayer::kTagChoiceMenu), nullptr);
     EXPECT_TRUE(MainMenu(run)->isEnabled());
     EXPECT_EQ(MainMenu(run)->getPosition(), Vec2(0, 0));
