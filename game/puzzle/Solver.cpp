@@ -259,7 +259,10 @@ public:
     // colour set, each level a set of regions. A region reached with the colour set m at level
     // e makes the same region with any superset of m at level e or later redundant: every
     // continuation costs the superset at least as much.
-    int Bound(const B& flooded) const {
+    //
+    // With a cap, the levels stop once the bound is known to reach it; the value returned is
+    // then still a bound, at least the cap, but maybe below the full one.
+    int Bound(const B& flooded, int cap = kUnreachable) const {
         const B open = all_.Minus(flooded);
         if (!open.Any()) return 0;
         B colourOpen[kColours];
@@ -286,6 +289,7 @@ public:
         }
         B covered = B::None();
         for (int level = 0;; ++level) {
+            if (colourCount + level >= cap) return colourCount + level;
             bool any = false;
             for (int i = 0; i < kMasks; ++i) {
                 const int m = kMaskOrder.order[i];
@@ -329,6 +333,7 @@ private:
         std::uint16_t bound;
         std::uint8_t move;
         bool closed;
+        bool capped;  // the bound stopped at the cut of its time: maybe more when reached sooner
     };
     struct Child {
         B state;
@@ -336,10 +341,16 @@ private:
     };
 
     B Neighbours(const B& set) const {
-        B out = B::None();
+        // Accumulated in locals, not in the result, so the words can stay in registers.
+        std::uint64_t acc[W] = {};
+        const B* adjacent = adjacent_.data();
         for (int i = 0; i < W; ++i)
-            for (std::uint64_t x = set.w[i]; x; x &= x - 1)
-                out |= adjacent_[static_cast<std::size_t>(i * 64 + __builtin_ctzll(x))];
+            for (std::uint64_t x = set.w[i]; x; x &= x - 1) {
+                const B& near = adjacent[i * 64 + __builtin_ctzll(x)];
+                for (int k = 0; k < W; ++k) acc[k] |= near.w[k];
+            }
+        B out;
+        for (int k = 0; k < W; ++k) out.w[k] = acc[k];
         return out;
     }
 
@@ -462,7 +473,7 @@ private:
         for (auto& row : open) row.resize(static_cast<std::size_t>(limit));
 
         states.push_back(root_);
-        nodes.push_back({-1, 0, static_cast<std::uint16_t>(rootBound_), 0, false});
+        nodes.push_back({-1, 0, static_cast<std::uint16_t>(rootBound_), 0, false, false});
         table.Insert(0);
         open[static_cast<std::size_t>(nodes[0].bound)][0].push_back(0);
         Child children[kColours];
@@ -512,14 +523,19 @@ private:
                     known.parent = at;
                     known.move = static_cast<std::uint8_t>(children[k].move);
                     known.closed = false;
+                    if (known.capped && childG + known.bound < limit) {
+                        known.bound = static_cast<std::uint16_t>(Bound(children[k].state, limit - childG));
+                        known.capped = childG + known.bound >= limit;
+                    }
                     bound = known.bound;
                 } else {
                     if (static_cast<long long>(states.size()) >= options_.maxNodes) return false;
-                    bound = Bound(children[k].state);
+                    // Only whether the child reaches the cut matters beyond it.
+                    bound = Bound(children[k].state, limit - childG);
                     ++nodes_;
                     states.push_back(children[k].state);
                     nodes.push_back({at, static_cast<std::uint16_t>(childG), static_cast<std::uint16_t>(bound),
-                                     static_cast<std::uint8_t>(children[k].move), false});
+                                     static_cast<std::uint8_t>(children[k].move), false, childG + bound >= limit});
                     index = static_cast<int>(states.size()) - 1;
                     table.Insert(index);
                 }
