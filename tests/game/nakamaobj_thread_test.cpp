@@ -152,6 +152,7 @@ TEST_F(NakamaObjThreads, AMatchFormsInEveryJoinOrder) {
         auto b = connected("order-b");
         inMatch(a.get(), b.get());
         EXPECT_EQ(a->matchId, b->matchId);
+        int heardOpponent = 0;
         for (NakamaObj* o : {a.get(), b.get()}) {
             NakamaObj* other = o == a.get() ? b.get() : a.get();
             auto ev = events_.of(o);
@@ -165,11 +166,17 @@ TEST_F(NakamaObjThreads, AMatchFormsInEveryJoinOrder) {
             auto own = at(kNakamaPlayerJoined, o->GetUserID());
             auto opponent = at(kNakamaPlayerJoined, other->GetUserID());
             ASSERT_LT(own, end);
-            if (order == 0) EXPECT_LT(joined, own);
-            else EXPECT_LT(own, joined);
-            // Only the first joiner hears the opponent's join; with order 2 before its own 9.
-            if (order == 2 && opponent < end) EXPECT_LT(opponent, joined);
+            if (order == 0) {
+                EXPECT_LT(joined, own);
+            } else {
+                EXPECT_LT(own, joined);
+            }
+            // Only the first joiner hears the opponent's join: with order 2, before its own 9.
+            if (opponent == end) continue;
+            ++heardOpponent;
+            if (order == 2) EXPECT_LT(opponent, joined);
         }
+        EXPECT_EQ(heardOpponent, 1) << "the first joiner hears the second join; the second finds the first in";
         a->SendMatchData(0, "hello");
         b->SendMatchData(0, "hi");
         EXPECT_TRUE(pump({a.get(), b.get()}, [&] {

@@ -145,8 +145,8 @@ private:
                 return self->failOpen("cannot connect to " + self->host_ + ":" + std::to_string(self->port_) +
                                       ": " + ec.message());
             }
-            error_code ignored;
-            beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true), ignored);
+            error_code noDelayFailed;  // only a little slower without it
+            beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true), noDelayFailed);
             self->tlsHandshake();
         });
     }
@@ -201,7 +201,7 @@ private:
             if (ec == websocket::error::closed) {
                 auto reason = ws_.reason();
                 std::uint16_t code = reason.code == websocket::close_code::none
-                                         ? NRtClientDisconnectInfo::NO_STATUS_RCVD
+                                         ? static_cast<std::uint16_t>(NRtClientDisconnectInfo::NO_STATUS_RCVD)
                                          : static_cast<std::uint16_t>(reason.code);
                 return closed(code, std::string(reason.reason.c_str()), !closing_);
             }
