@@ -105,6 +105,8 @@ TEST_F(LobbyMatch, CancellingAfterTheRobotCameRemovesItAndTheNextSearchKeepsTheS
     EXPECT_EQ(lobby.lobby()->robot, nullptr);
     EXPECT_EQ(obj->rtClient, nullptr);
     EXPECT_EQ(lobby.child(PlayerInfoLayer::kTagSearch), nullptr);
+    lobby.until([] { return false; }, 300ms);
+    EXPECT_EQ(lobby.child(PlayerInfoLayer::kTagNetworkError), nullptr);  // giving up is no failure
 
     const int logins = log.count(obj, kNakamaLoginSucceeded);
     const int connects = log.count(obj, kNakamaRtConnected);
