@@ -1,0 +1,239 @@
+// Latency of one battle move on loopback: from the joiner's press on a colour button to the
+// host's board text arriving back at the joiner, with both real battle boards and session
+// objects in one process and the stand-in server between them. Beside it the floor: a bare
+// WebSocket round trip of the same two frames (the move out, the board back) through a Node
+// echo, since the move crosses the server twice (joiner to host, host to joiner).
+//
+// The boards run in engine frames and each session object polls every 0.05 s of frame time:
+// - FramesAsFastAsPossible runs frames back to back, so the figure is the path itself (press
+//   handler, two relays through the server, parsing, the host's move, the board import);
+// - FramesAt60Hz runs one frame per 1/60 s of real time as the game does, so the figure is
+//   what a player waits, polling included.
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "../tests/game/battle_harness.h"
+#include "../tests/nakama/StandInServer.h"
+#include "nakama/detail/Parse.h"
+#include "puzzle/BoardText.h"
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& us) {
+    if (us.empty()) return;
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+// A 9 x 9 battle board of stripes: no single move of the joiner ends the battle.
+std::string StartBoard() {
+    flood::Cells cells = {};
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) cells[y][x] = (x + y) % 6;
+    return board::ExportBoard(cells, 9, 9);
+}
+
+// Two lobbies matched on the stand-in, their boards open and the battle started.
+struct Battle {
+    testsupport::StandInServer server{{"--matchmaker-interval", "0.05"}};
+    std::unique_ptr<battletest::Stage> stage;
+    std::unique_ptr<battletest::LobbySide> a, b;
+    battletest::LobbySide* host = nullptr;
+    battletest::LobbySide* joiner = nullptr;
+    std::string error;
+
+    Battle() {
+        if (!server.ok()) {
+            error = server.error();
+            return;
+        }
+        stage = std::make_unique<battletest::Stage>();
+        if (!stage->ok()) {
+            error = stage->error();
+            return;
+        }
+        PlayerInfo::share()->boardWidth = PlayerInfo::share()->boardHeight = 9;
+        const std::string id = "latency-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(Clock::now().time_since_epoch().count());
+        a = std::make_unique<battletest::LobbySide>(*stage, server.port(), id + "-a", 1);
+        b = std::make_unique<battletest::LobbySide>(*stage, server.port(), id + "-b", 2);
+        // On two devices the polls of the two session objects keep no step with each other:
+        // the second starts a frame later, so they do not poll in the same frame.
+        a->Start();
+        stage->frame(false);
+        b->Start();
+        if (!stage->runUntil([&] { return a->TryOpenBoard() && b->TryOpenBoard(); }, 30s)) {
+            error = "the two sides did not open their boards";
+            return;
+        }
+        host = a->hosts ? a.get() : b.get();
+        joiner = a->hosts ? b.get() : a.get();
+        joiner->onEvent = [this](const battletest::Received& r) {
+            if (r.type == kNakamaMatchData && r.code == match::kOpHostToJoiner &&
+                r.text.find("\"PUZZLE\"") != std::string::npos)
+                ++boards;
+        };
+        if (!stage->runUntil([&] { return host->host->board && joiner->client->board; }, 20s)) error = "no board";
+    }
+    ~Battle() {
+        a.reset();
+        b.reset();
+        stage.reset();
+    }
+
+    // Board texts the joiner has heard, counted as they arrive.
+    std::size_t boards = 0;
+    std::size_t boardsAtJoiner() const { return boards; }
+
+    // Back to the start board with the joiner to move, as both sides see it.
+    bool Reset(const std::string& start) {
+        host->host->board->Import(start.c_str());
+        host->obj->SendMatchData(match::kOpHostToJoiner, start.c_str());
+        host->host->SetPlayer(1);
+        return stage->runUntil(
+            [&] { return joiner->ownTurn() && battletest::PickColour(joiner->layer(), 1) >= 0 &&
+                         joiner->client->board->Export() == start; },
+            10s, false);
+    }
+
+    // Presses a colour on the joiner's board and runs frames until the host's board text is
+    // back; the time in microseconds, or a negative number when it did not come.
+    double Move(bool paced) {
+        const int colour = battletest::PickColour(joiner->layer(), 1);
+        const std::size_t before = boardsAtJoiner();
+        const auto t0 = Clock::now();
+        stage->tapColour(joiner->layer(), colour);
+        auto next = t0;
+        while (boardsAtJoiner() == before) {
+            if (Clock::now() - t0 > 10s) return -1;
+            stage->frame(false);
+            if (paced) {
+                next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(battletest::kFrame));
+                std::this_thread::sleep_until(next);
+            }
+        }
+        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    }
+};
+
+void RunMoves(benchmark::State& state, bool paced) {
+    Battle battle;
+    if (!battle.error.empty()) return state.SkipWithError(battle.error.c_str());
+    const std::string start = StartBoard();
+    std::vector<double> us;
+    int round = 0;
+    for (auto _ : state) {
+        if (!battle.Reset(start)) return state.SkipWithError("the joiner did not get its turn back");
+        // A player presses at any moment between two polls of its session object (one poll
+        // every three frames).
+        for (int i = 0; i < round % 3; ++i) {
+            battle.stage->frame(false);
+            if (paced) std::this_thread::sleep_for(std::chrono::duration<double>(battletest::kFrame));
+        }
+        ++round;
+        const double t = battle.Move(paced);
+        if (t < 0) return state.SkipWithError("the host's board did not come back");
+        state.SetIterationTime(t / 1e6);
+        us.push_back(t);
+    }
+    reportPercentiles(state, us);
+}
+
+void BM_MoveRoundTrip_FramesAsFastAsPossible(benchmark::State& state) { RunMoves(state, false); }
+BENCHMARK(BM_MoveRoundTrip_FramesAsFastAsPossible)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_MoveRoundTrip_FramesAt60Hz(benchmark::State& state) { RunMoves(state, true); }
+BENCHMARK(BM_MoveRoundTrip_FramesAt60Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// A Node process echoing WebSocket frames, for the floor.
+struct EchoServer {
+    pid_t pid = -1;
+    int port = 0;
+    int in = -1;
+    EchoServer() {
+        int i[2], o[2];
+        if (::pipe(i) || ::pipe(o)) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(i[0], 0);
+            ::dup2(o[1], 1);
+            std::string script = std::string(TINTFEUD_SOURCE_DIR) + "/tests/server/echo.js";
+            ::execlp("node", "node", script.c_str(), "0", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(i[0]);
+        ::close(o[1]);
+        in = i[1];
+        std::string line;
+        char c;
+        pollfd p{o[0], POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0 && ::read(o[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(o[0]);
+        if (line.rfind("listening ", 0) == 0) port = std::atoi(line.c_str() + 10);
+    }
+    ~EchoServer() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (in >= 0) ::close(in);
+    }
+};
+
+void BM_BareWebSocketFloor(benchmark::State& state) {
+    EchoServer echo;
+    if (echo.port == 0) return state.SkipWithError("no echo server");
+    namespace ws = boost::beast::websocket;
+    boost::asio::io_context io;
+    ws::stream<boost::asio::ip::tcp::socket> s(io);
+    boost::system::error_code ec;
+    s.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(echo.port)}, ec);
+    s.next_layer().set_option(boost::asio::ip::tcp::no_delay(true), ec);
+    if (!ec) s.handshake("127.0.0.1", "/", ec);
+    if (ec) return state.SkipWithError("cannot reach the echo server");
+    // The frames the two clients send for one move: the joiner's move, the host's board.
+    const std::string matchId = "6a1d1c35-0b9e-4b5a-9b57-3d8e6f0f4a11.";
+    const std::string frames[2] = {
+        Nakama::detail::rtMatchDataSend(matchId, match::kOpJoinerToHost, match::SetColor(3, 1), {}, true),
+        Nakama::detail::rtMatchDataSend(matchId, match::kOpHostToJoiner, StartBoard(), {}, true),
+    };
+    s.text(true);
+    boost::beast::flat_buffer buf;
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (const std::string& frame : frames) {
+            s.write(boost::asio::buffer(frame), ec);
+            s.read(buf, ec);
+            if (ec) return state.SkipWithError("echo failed");
+            buf.consume(buf.size());
+        }
+        const double t = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        state.SetIterationTime(t / 1e6);
+        us.push_back(t);
+    }
+    reportPercentiles(state, us);
+    s.close(ws::close_code::normal, ec);
+}
+BENCHMARK(BM_BareWebSocketFloor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+}  // namespace
