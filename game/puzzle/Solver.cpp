@@ -397,6 +397,10 @@ private:
             const double before = Elapsed();
             if (before + lastBeamCost_ * 4.5 > share * options_.seconds) return;
             const int width = lastBeamWidth_ * 4;
+            // A beam keeps about width x moves x colours states; the node budget bounds it too.
+            if (static_cast<double>(width) * static_cast<double>(best_.size()) * kColours >
+                static_cast<double>(options_.maxNodes))
+                return;
             std::vector<int> moves;
             if (!Beam(width, moves, false)) return;
             if (moves.size() < best_.size()) best_ = moves;
@@ -425,7 +429,8 @@ private:
         for (int depth = 1;; ++depth) {
             next.clear();
             for (int at : level) {
-                if (!toTheEnd && OutOfTime()) return false;
+                if (!toTheEnd && (OutOfTime() || static_cast<long long>(states.size()) >= options_.maxNodes))
+                    return false;
                 const B state = states[static_cast<std::size_t>(at)];
                 const int n = Children(state, children);
                 for (int k = 0; k < n; ++k) {
@@ -493,7 +498,7 @@ private:
                 ++f;
             }
             if (f >= limit) return true;
-            if ((++expanded & 63) == 0 && OutOfTime()) return false;
+            if ((++expanded & 15) == 0 && OutOfTime()) return false;
             auto& stack = open[static_cast<std::size_t>(f)][static_cast<std::size_t>(g)];
             const int at = stack.back();
             stack.pop_back();
