@@ -59,6 +59,7 @@ void RobotNode::onNakamaEvent(Ref* obj) {
                 }
             }
             break;
+        case kNakamaPlayerJoined:  // a robot first in the match announced itself to nobody
         case kNakamaMatchJoined:
             nakamaObj->SendMatchData(match::kOpLobby, match::WhosHost(kRobotElectionNumber).c_str());
             nakamaObj->SendMatchData(match::kOpLobby, match::Ready().c_str());

@@ -260,7 +260,7 @@ TEST_P(BattleMatch, TwoPlayersPlayAWholeBattleByTaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(JoinOrders, BattleMatch, ::testing::Values(0, 1, 2, kMixedOrders),
-                         [](const ::testing::TestParamInfo<int>& info) { return JoinOrderName(info.param); });
+                         [](const ::testing::TestParamInfo<int>& order) { return JoinOrderName(order.param); });
 
 // --- against the robot ----------------------------------------------------------------------
 
@@ -292,7 +292,11 @@ TEST_P(BattleRobot, HostPlaysTheRobotToTheEnd) {
             wrongMoves.push_back(r.text);
     };
     human.Start();
-    ASSERT_TRUE(stage().runUntil([&] { return human.TryOpenBoard(); }, 30s));
+    ASSERT_TRUE(stage().runUntil([&] { return human.TryOpenBoard(); }, 30s))
+        << (human.fromOpponent(match::kOpLobby).empty()
+                ? "nothing from the robot: it announces itself only once, when it joins, and a robot that "
+                  "joins the match first says it to nobody"
+                : "no board");
     ASSERT_TRUE(human.hosts) << "the robot's -1 never wins the election";
 
     int hostMoves = 0;
@@ -341,7 +345,35 @@ TEST_P(BattleRobot, HostPlaysTheRobotToTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(JoinOrders, BattleRobot, ::testing::Values(0, 1, 2, kMixedOrders),
-                         [](const ::testing::TestParamInfo<int>& info) { return JoinOrderName(info.param); });
+                         [](const ::testing::TestParamInfo<int>& order) { return JoinOrderName(order.param); });
+
+// The host's session is slow to take up the match: the robot is in it, has its join reply
+// and has announced itself before the host even asks to join.
+TEST_F(BattleNet, ARobotFirstInTheMatchIsStillHeard) {
+    Start(0);
+    LobbySide human(stage(), port(), UniqueId("late-host"), 4);
+    RobotSide robot(stage(), port(), GameData::share()->getRandomAccount() + "-" + UniqueId("early-robot"), "");
+    bool held = false;
+    human.onEvent = [&](const Received& r) {
+        if (r.type != kNakamaMatchFound || held) return;
+        held = true;
+        NakamaObj* robotObj = robot.robot->nakamaObj;
+        testsupport::pumpUntil([&] { robotObj->GetTick(0.05f); }, [&] {
+            for (const auto& e : robot.received)
+                if (e.type == kNakamaMatchJoined) return true;
+            return false;
+        });
+        // Its announcements have gone out, to nobody.
+        testsupport::pumpFor([&] { robotObj->GetTick(0.05f); }, 100ms);
+    };
+    human.Start();
+    ASSERT_TRUE(stage().runUntil([&] { return human.TryOpenBoard(); }, 20s)) << "the host never heard of the robot";
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(human.hosts);
+    ASSERT_TRUE(stage().runUntil([&] { return human.host->board != nullptr; }, 10s)) << "the robot's readiness";
+    ASSERT_TRUE(stage().runUntil([&] { return robot.robot->board != nullptr; }, 10s));
+    EXPECT_TRUE(SameCells(robot.robot->board, human.host->board));
+}
 
 // --- scripted peers ---------------------------------------------------------------------------
 
