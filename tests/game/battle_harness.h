@@ -71,6 +71,8 @@ public:
         bot_ = std::make_unique<engine::Automation>(host_.get());
         bot_->advance(kFrame);
         PlayerInfo::Create();
+        savedWidth_ = PlayerInfo::share()->boardWidth;
+        savedHeight_ = PlayerInfo::share()->boardHeight;
         GameData::share()->players.clear();
         ok_ = true;
     }
@@ -80,6 +82,11 @@ public:
         host_.reset();
         engine::FileUtils::destroyInstance();
         if (GameData* data = GameData::share()) data->players.clear();
+        // The process's one record goes back as it was for whatever runs next.
+        if (ok_) {
+            PlayerInfo::share()->boardWidth = savedWidth_;
+            PlayerInfo::share()->boardHeight = savedHeight_;
+        }
     }
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
@@ -129,6 +136,8 @@ private:
     bool ok_ = false;
     std::string error_;
     int front_ = 10;
+    int savedWidth_ = 0;
+    int savedHeight_ = 0;
 };
 
 // The colour panel of a board, or null before it has one.
