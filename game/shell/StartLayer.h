@@ -1,7 +1,8 @@
 #pragma once
 // The main-menu layer. It lives from the end of the logo until the process ends; every
 // screen of the one-device game (choice menus, level list, help, board, in-game menu and
-// dialogs) is one of its children, found by tag, and slides in and out over it.
+// dialogs) is one of its children, found by tag, and slides in and out over it. The class is
+// one; its screens are written one per file (StartLayer.cpp lists them).
 #include <string>
 
 #include "engine/Layer.h"
@@ -112,6 +113,11 @@ private:
     void SlideMainMenuOut();
     void SetBackground();
     void OpenCustomSizeDialog();
+    // The answers of the custom size dialog (LevelMenus.cpp) and the extra-move offer
+    // (InGameMenus.cpp).
+    void AcceptCustomSize();
+    void ForgetSizePickers();
+    void AcceptExtraMove();
     void RemoveGame();
     // True when the node belongs to the level list on screen (not to one sliding away).
     bool IsInLevelList(const engine::Node* node) const;

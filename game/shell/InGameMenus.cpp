@@ -1,0 +1,205 @@
+// A game on this device: the board with its pause button, the extra-move offer and its
+// reward, the pause dialog and the result dialog with what each of their buttons does.
+#include <string>
+#include <vector>
+
+#include "audio/Sound.h"
+#include "bridge/ObjCalls.h"
+#include "data/PlayerInfo.h"
+#include "engine/Actions.h"
+#include "engine/Menu.h"
+#include "locale/SafeFormat.h"
+#include "puzzle/GameScene.h"
+#include "shell/MenuKit.h"
+#include "shell/StartLayer.h"
+
+using namespace engine;
+using namespace menukit;
+
+namespace {
+
+// Result texts come from the string tables; a table text that is too long is cut.
+constexpr size_t kMaxMessageBytes = 255;
+
+}  // namespace
+
+GameScene* StartLayer::board() const { return dynamic_cast<GameScene*>(getChildByTag(kTagBoard)); }
+
+void StartLayer::menuCallbackStart(Ref*) {
+    removeChildByTag(kTagChoiceMenu, true);
+    PlayerInfo* info = PlayerInfo::share();
+    if (!info) return;
+    if (!info->helpSeen && !m_bSkipHelp) {
+        LoadHelpMenu();
+        return;
+    }
+    GameScene* game = GameScene::create();
+    if (!game) return;
+    game->onFinished = [this](bool won, int winner) { ShowResult(won, winner); };
+    game->setPosition(WinSize().width, 0.f);
+    addChild(game, 1, kTagBoard);
+    game->runAction(MoveTo::create(kSlide, Vec2(0.f, 0.f)));
+    LoadGameMenu();
+}
+
+void StartLayer::LoadGameMenu() {
+    const Size win = WinSize();
+    const float H = win.height;
+    const float d = H - 1136.f;
+    PlayerInfo* info = PlayerInfo::share();
+
+    removeChildByTag(kTagGameMenu, true);
+    Menu* menu = Menu::create();
+    menu->setPosition(0.f, 0.f);
+    addChild(menu, 1, kTagGameMenu);
+    menu->addChild(MakeHolderItem(kTagHolderItem));
+
+    if (MenuItemLabel* pause = MakeIconButton("btn_pause.png", [this](Ref* s) { menuCallbackPause(s); })) {
+        if (info && info->twoPlayers) {
+            pause->setScale(0.6f);
+            pause->setPosition(50.f, d / 3.f + 280.f);
+        } else {
+            pause->setPosition(60.f, H - 60.f);
+        }
+        menu->addChild(pause);
+    }
+
+    if (info && !info->twoPlayers && info->level >= 0 && ObjCalls::ADS_IsRewardReady(0)) {
+        if (AlertBox* offer =
+                AlertBox::create(Text("addOneStep"), kTagExtraMoveDialog, this, AlertYesNo, TextHAlignment::LEFT))
+            addChild(offer, 1, kTagExtraMoveDialog);
+    }
+}
+
+void StartLayer::menuCallbackPause(Ref*) {
+    PlayEffect("click.mp3", false);
+    LoadPauseMenu();
+}
+
+void StartLayer::LoadPauseMenu() {
+    const Size win = WinSize();
+    const float W = win.width;
+    const float d = win.height - 1136.f;
+    AlertBox* alert = AlertBox::create("", kTagResultDialog, this, AlertDismiss, TextHAlignment::LEFT);
+    if (!alert) return;
+    addChild(alert, 1, kTagResultDialog);
+    if (Menu* menu = alert->GetMenu()) {
+        if (MenuItemLabel* replay = MakeDialogButton("retrybtn", [this](Ref* s) { menuCallbackReplay(s); })) {
+            replay->setPosition(W / 4.f, d / 4.f + 280.f);
+            menu->addChild(replay);
+        }
+        if (MenuItemLabel* back = MakeDialogButton("menubtn", [this](Ref* s) { menucallbackToMenu(s); })) {
+            back->setPosition(3.f * W / 4.f - 100.f, d / 4.f + 280.f);
+            menu->addChild(back);
+        }
+        menu->addChild(MakeHolderItem(-1));
+    }
+    alert->runAction(Sequence::create({DelayTime::create(0.f), CallFunc::create([this] { actionShowAds(nullptr); })}));
+}
+
+void StartLayer::ShowResult(bool won, int winner) {
+    const Size win = WinSize();
+    const float W = win.width;
+    const float d = win.height - 1136.f;
+    PlayerInfo* info = PlayerInfo::share();
+    if (!info) return;
+
+    std::string message;
+    bool withNext = false;
+    if (won) {
+        PlayEffect("finish.mp3", false);
+        if (info->twoPlayers) {
+            message = LocalizedInt("wonmsg", winner + 1, kMaxMessageBytes);
+        } else if (info->level < 0 || info->level >= PlayerInfo::kLevelCount) {
+            message = CutUtf8(Text("finishmsg3"), kMaxMessageBytes);
+        } else {
+            const int level = info->level;
+            info->levelCleared[level] = true;
+            GameScene* game = board();
+            const int moves = game ? game->steps : 0;
+            const int best = info->levelBest[level];
+            if ((best >= 1 && moves < best) || best < 0) info->levelBest[level] = moves;
+            info->Save();
+            if (level == PlayerInfo::kLevelCount - 1) {
+                message = CutUtf8(Text("finishmsg2"), kMaxMessageBytes);
+            } else {
+                message = LocalizedInt("finishmsg1", level + 1, kMaxMessageBytes);
+                withNext = true;
+            }
+        }
+    } else {
+        message = CutUtf8(Text("losemsg"), kMaxMessageBytes);
+    }
+
+    AlertBox* alert = AlertBox::create(message.c_str(), kTagResultDialog, this, AlertPlain, TextHAlignment::CENTER);
+    if (!alert) return;
+    addChild(alert, 1, kTagResultDialog);
+    if (Menu* menu = alert->GetMenu()) {
+        struct Entry {
+            const char* key;
+            MenuItem::Callback callback;
+        };
+        std::vector<Entry> entries;
+        entries.push_back({"retrybtn", [this](Ref* s) { menuCallbackReplay(s); }});
+        if (withNext) entries.push_back({"nextlevelbtn", [this](Ref* s) { menuCallbackNextLevel(s); }});
+        entries.push_back({"menubtn", [this](Ref* s) { menucallbackToMenu(s); }});
+        const float b = static_cast<float>(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (MenuItemLabel* button = MakeDialogButton(entries[i].key, entries[i].callback)) {
+                button->setPosition(W / (2.f * b) + static_cast<float>(i) * W / b, d / 4.f + 200.f);
+                menu->addChild(button);
+            }
+        }
+        menu->addChild(MakeHolderItem(-1));
+    }
+    alert->runAction(Sequence::create({DelayTime::create(0.f), CallFunc::create([this] { actionShowAds(nullptr); })}));
+}
+
+void StartLayer::RemoveGame() {
+    if (AlertBox* open = dynamic_cast<AlertBox*>(getChildByTag(kTagResultDialog))) open->alertFunc(nullptr);
+    // A reward that arrives after its board is gone belongs to no game.
+    unschedule("CheckReward");
+    removeChildByTag(kTagBoard, true);
+    removeChildByTag(kTagGameMenu, true);
+}
+
+void StartLayer::menuCallbackReplay(Ref*) {
+    PlayEffect("click.mp3", false);
+    RemoveGame();
+    menuCallbackStart(nullptr);
+}
+
+void StartLayer::menuCallbackNextLevel(Ref*) {
+    PlayEffect("click.mp3", false);
+    RemoveGame();
+    PlayerInfo* info = PlayerInfo::share();
+    if (info && info->level + 1 < PlayerInfo::kLevelCount) ++info->level;
+    menuCallbackStart(nullptr);
+}
+
+void StartLayer::menucallbackToMenu(Ref*) {
+    PlayEffect("click.mp3", false);
+    RemoveGame();
+    LoadMainMenu();
+}
+
+void StartLayer::actionShowAds(Ref*) { ObjCalls::ADS_ShowInterstitial(120); }
+
+void StartLayer::CheckReward(float) {
+    const int status = ObjCalls::ADS_GetRewardStatus();
+    if (status == 1) {
+        if (GameScene* game = board()) {
+            game->extraMoves = 1;
+            game->UpdateStep();
+        }
+        unschedule("CheckReward");
+    } else if (status == 2) {
+        unschedule("CheckReward");
+    }
+}
+
+void StartLayer::AcceptExtraMove() {
+    if (!ObjCalls::ADS_IsRewardReady(0)) return;
+    schedule([this](float dt) { CheckReward(dt); }, "CheckReward");
+    ObjCalls::ADS_ShowReward();
+}

@@ -1,0 +1,345 @@
+// The level menu (levels, three stages and a custom size), the custom size dialog, and the
+// stage menu with the list of the 24 levels and the list's data source.
+#include <algorithm>
+#include <cstdio>
+
+#include "audio/Sound.h"
+#include "data/PlayerInfo.h"
+#include "engine/Actions.h"
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/ScrollView.h"
+#include "engine/Sprite.h"
+#include "locale/SafeFormat.h"
+#include "puzzle/LevelTable.h"
+#include "shell/MenuKit.h"
+#include "shell/StartLayer.h"
+#include "widgets/DropDownList.h"
+#include "widgets/Factories.h"
+#include "widgets/ScrollBar.h"
+
+using namespace engine;
+using namespace menukit;
+
+namespace {
+
+constexpr int kLevelRows = 12;
+constexpr float kLevelRowHeight = 140.f;
+
+int ReadPicker(DropDownList* picker) {
+    int value = 5;
+    if (picker && std::sscanf(picker->getString().c_str(), "%d", &value) != 1) value = 5;
+    return std::clamp(value, 5, 20);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Choice menus
+
+void StartLayer::LoadLevelMenu(int mode) {
+    const Size win = WinSize();
+    const float W = win.width;
+    const float H = win.height;
+    PlayerInfo* info = PlayerInfo::share();
+    const bool fromLeft = mode < 0;
+    if (fromLeft) mode = 0;
+
+    Menu* menu = SlideInMenu(this, kTagChoiceMenu, fromLeft ? -W : W);
+    menu->addChild(MakeHolderItem(kTagHolderItem));
+
+    auto press = [this](Ref* sender) { menuCallbackStartGame(sender); };
+    const int J = static_cast<int>(H / 2.f + 200.f);
+    const bool single = mode == 0;
+    if (info) info->twoPlayers = !single;
+    if (single) {
+        if (MenuItemLabel* levels = MakeTextButton("levelbtn", 400, 80, press)) {
+            levels->setPosition(W / 2.f, static_cast<float>(J));
+            menu->addChild(levels, 0, 0);
+        }
+    }
+    const char* stageKeys[3] = {"Small", "Medium", "Large"};
+    for (int i = 0; i < 3; ++i) {
+        const float y = static_cast<float>(J - 100 * (i + 1));
+        MenuItemLabel* stage = MakeTextButton(stageKeys[i], single ? 300 : 400, 80, press);
+        if (stage) {
+            stage->setPosition(single ? W / 2.f - 50.f : W / 2.f, y);
+            menu->addChild(stage, 0, i + 1);
+        }
+        if (!single) continue;
+        const int best = info ? info->stageBest[i] : 0;
+        Label* count = MakeLabel(int2str(best > 0 ? best : 0), 40, kWhite);
+        MenuItem* badge = MenuItem::create();
+        badge->setPosition(W / 2.f + 160.f, y);
+        if (Scale9Sprite* box = Create9Box("cel_12.png", 80, 80)) {
+            box->setColor(kAccent);
+            box->setCascadeColorEnabled(false);  // the count keeps its own colour on the box
+            box->setPosition(0.f, 0.f);
+            if (count) {
+                count->setPosition(40.f, 40.f);
+                box->addChild(count);
+            }
+            badge->addChild(box);
+        } else if (count) {
+            badge->addChild(count);
+        }
+        menu->addChild(badge);
+    }
+    if (MenuItemLabel* custom = MakeTextButton("customizebtn", 400, 80, press)) {
+        custom->setPosition(W / 2.f, static_cast<float>(J - 400));
+        menu->addChild(custom, 0, 4);
+    }
+    AddBackButton(menu, [this](Ref* s) { menuCallbackCloseLvl(s); });
+}
+
+void StartLayer::menuCallbackStartGame(Ref* sender) {
+    PlayEffect("click.mp3", false);
+    Node* item = dynamic_cast<Node*>(sender);
+    PlayerInfo* info = PlayerInfo::share();
+    if (!item || !info) return;
+    const int tag = item->getTag();
+    if (tag == 0) {
+        SlideMenuAway(getChildByTag(kTagChoiceMenu), -WinSize().width);
+        LoadStageMenu();
+    } else if (tag >= 1 && tag <= 3) {
+        info->boardWidth = kStageSize[tag - 1];
+        info->boardHeight = kStageSize[tag - 1];
+        info->level = -tag;
+        menuCallbackStart(nullptr);
+    } else if (tag == 4) {
+        info->level = -4;
+        OpenCustomSizeDialog();
+    }
+}
+
+void StartLayer::menuCallbackCloseLvl(Ref*) {
+    PlayEffect("click.mp3", false);
+    SlideMenuAway(getChildByTag(kTagChoiceMenu), WinSize().width);
+    LoadMainMenu();
+}
+
+// ---------------------------------------------------------------------------------------
+// Custom size
+
+DropDownList* StartLayer::CreateSizeEdit() {
+    DropDownList* list = DropDownList::create(MakeLabel("5", 40, kNightBackground), Size(80.f, 35.f));
+    if (!list) return nullptr;
+    for (int n = 5; n <= 20; ++n) list->addLabel(MakeLabel(int2str(n), 40, kNightBackground));
+    list->setSelectedIndex(0);
+    return list;
+}
+
+void StartLayer::OpenCustomSizeDialog() {
+    const Size win = WinSize();
+    const float W = win.width;
+    const float d = win.height - 1136.f;
+    AlertBox* alert = AlertBox::create("", kTagSizeDialog, this, AlertYesNo, TextHAlignment::LEFT);
+    if (!alert) return;
+    addChild(alert, 1, kTagSizeDialog);
+    Menu* dialogMenu = alert->GetMenu();
+    if (!dialogMenu) return;
+    MenuItem* holder = MakeHolderItem(-1);
+    dialogMenu->addChild(holder);
+
+    const float row = d / 4.f + 300.f;
+    if (Label* label = MakeLabel(Text("width"), 40, kWhite)) {
+        label->setAnchorPoint(Vec2(1.f, 0.5f));
+        label->setPosition(W / 4.f + 30.f, row);
+        holder->addChild(label);
+    }
+    if (Scale9Sprite* box = Create9Box("small_button.png", 100, 60)) {
+        box->setAnchorPoint(Vec2(0.f, 0.5f));
+        box->setPosition(W / 4.f + 40.f, row);
+        holder->addChild(box);
+    }
+    m_pWidthPicker = CreateSizeEdit();
+    if (m_pWidthPicker) {
+        m_pWidthPicker->setPosition(W / 4.f + 50.f, d / 4.f + 285.f);
+        holder->addChild(m_pWidthPicker);
+    }
+
+    if (Label* label = MakeLabel(Text("height"), 40, kWhite)) {
+        label->setAnchorPoint(Vec2(1.f, 0.5f));
+        label->setPosition(3.f * W / 4.f, row);
+        holder->addChild(label);
+    }
+    if (Scale9Sprite* box = Create9Box("small_button.png", 100, 60)) {
+        box->setAnchorPoint(Vec2(0.f, 0.5f));
+        box->setPosition(3.f * W / 4.f + 10.f, row);
+        holder->addChild(box);
+    }
+    m_pHeightPicker = CreateSizeEdit();
+    if (m_pHeightPicker) {
+        // The box is a layer, placed by its lower-left corner like the width picker: the anchor
+        // does not move it.
+        m_pHeightPicker->setAnchorPoint(Vec2(0.f, 0.5f));
+        m_pHeightPicker->setPosition(3.f * W / 4.f + 20.f, d / 4.f + 285.f);
+        holder->addChild(m_pHeightPicker);
+    }
+}
+
+void StartLayer::AcceptCustomSize() {
+    if (PlayerInfo* info = PlayerInfo::share()) {
+        info->boardWidth = ReadPicker(m_pWidthPicker);
+        info->boardHeight = ReadPicker(m_pHeightPicker);
+    }
+    ForgetSizePickers();
+    menuCallbackStart(nullptr);
+}
+
+// The pickers go with their dialog.
+void StartLayer::ForgetSizePickers() {
+    m_pWidthPicker = nullptr;
+    m_pHeightPicker = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Level list
+
+void StartLayer::LoadStageMenu() {
+    const Size win = WinSize();
+    const float W = win.width;
+    const float H = win.height;
+    PlayerInfo* info = PlayerInfo::share();
+
+    Menu* menu = SlideInMenu(this, kTagLevelListMenu, W);
+    AddBackButton(menu, [this](Ref* s) { menuCallbackCloseStage(s); });
+
+    LevelListViewSource* source = LevelListViewSource::create();
+    const float viewHeight = H - 400.f;
+    TableView* table = TableView::create(source, Size(W, viewHeight));
+    if (!table) return;
+    table->setUserObject(source);  // the table keeps its data source alive
+    table->setDirection(ScrollView::Direction::VERTICAL);
+    table->setVerticalFillOrder(TableView::VerticalFillOrder::TOP_DOWN);
+    table->setDelegate(this);
+    table->reloadData();
+
+    // Row (last + 1) / 2 is shown with the row above it, so the first level not yet won is in
+    // view whichever of the two rows holds it; the list's ends bound the scroll.
+    const int row = (info ? info->GetLastLevel() + 1 : 0) / 2;
+    const int topRow = std::max(0, row - 1);
+    const float contentHeight = kLevelRows * kLevelRowHeight;
+    float offset = viewHeight - contentHeight;
+    if (contentHeight > viewHeight) offset = std::min(0.f, viewHeight - contentHeight + topRow * kLevelRowHeight);
+    table->setContentOffset(Vec2(0.f, offset));
+
+    table->setPosition(W, 230.f);
+    table->runAction(MoveTo::create(kSlide, Vec2(0.f, 230.f)));
+    addChild(table, 0, kTagLevelList);
+
+    if (ScrollBar* bar = ScrollBar::create("bar_bg.png", "bar_button.png", table, SclBarVertical)) {
+        bar->setPosition(0.f, viewHeight / 2.f + 230.f);
+        bar->SetWidth(12);
+        addChild(bar, 0, kTagScrollBar);
+    }
+}
+
+void StartLayer::menuCallbackSelLvl(Ref* sender) {
+    Node* item = dynamic_cast<Node*>(sender);
+    // A list on its way out can still be under the finger while it slides; a level chosen
+    // there would start a second game (or a second help) over the first.
+    if (!item || !IsInLevelList(item)) return;
+    PlayEffect("click.mp3", false);
+    PlayerInfo* info = PlayerInfo::share();
+    if (!info) return;
+    const int level = item->getTag();
+    if (level < 0 || level >= PlayerInfo::kLevelCount) return;
+    info->level = level;
+    menuCallbackCloseStage(nullptr);
+    menuCallbackStart(nullptr);
+}
+
+void StartLayer::menuCallbackCloseStage(Ref*) {
+    PlayEffect("click.mp3", false);
+    const float W = WinSize().width;
+    SlideMenuAway(getChildByTag(kTagLevelListMenu), W);
+    // The list and its bar leave with the menu; untagged at once so a list opened again
+    // during the slide is the only one found by tag.
+    for (int tag : {kTagLevelList, kTagScrollBar}) {
+        if (Node* node = getChildByTag(tag)) {
+            node->setTag(-1);
+            if (TableView* table = dynamic_cast<TableView*>(node)) {
+                // The leaving list neither scrolls nor presses.
+                table->setTouchEnabled(false);
+                for (TableViewCell* cell : table->getCellsUsed())
+                    for (Node* child : cell->getChildren())
+                        if (Menu* menu = dynamic_cast<Menu*>(child)) menu->setEnabled(false);
+            }
+            SlideByAndRemove(node, Vec2(W, 0.f));
+        }
+    }
+    LoadLevelMenu(-1);
+}
+
+bool StartLayer::IsInLevelList(const Node* node) const {
+    const Node* list = getChildByTag(kTagLevelList);
+    if (!list) return false;
+    for (const Node* n = node; n; n = n->getParent())
+        if (n == list) return true;
+    return false;
+}
+
+LevelListViewSource* LevelListViewSource::create() {
+    auto* source = new LevelListViewSource();
+    source->autorelease();
+    return source;
+}
+
+Size LevelListViewSource::cellSizeForTable(TableView*) { return Size(WinSize().width, kLevelRowHeight); }
+
+ssize_t LevelListViewSource::numberOfCellsInTableView(TableView*) { return kLevelRows; }
+
+TableViewCell* LevelListViewSource::tableCellAtIndex(TableView* table, ssize_t idx) {
+    TableViewCell* cell = table->dequeueCell();
+    if (cell) {
+        cell->removeAllChildrenWithCleanup(true);
+    } else {
+        cell = TableViewCell::create();
+    }
+    Menu* menu = Menu::create();
+    menu->setPosition(0.f, 0.f);
+    cell->addChild(menu);
+
+    PlayerInfo* info = PlayerInfo::share();
+    const int last = info ? info->GetLastLevel() : 0;
+    const int g = static_cast<int>(WinSize().width / 2.f);
+    for (int k = 0; k < 2; ++k) {
+        const int p = static_cast<int>(2 * idx + k);
+        if (p >= PlayerInfo::kLevelCount) continue;
+        Scale9Sprite* box = Create9Box("cel_12.png", 280, 120);
+        Label* title = MakeLabel(LocalizedInt("levellabel", p + 1), 40, kWhite);
+        Node* content = box ? static_cast<Node*>(box) : title;
+        if (!content) continue;
+        if (box) {
+            box->setCascadeColorEnabled(false);
+            if (title) {
+                title->setPosition(140.f, 60.f);
+                box->addChild(title, 0, kButtonContentTag);
+            }
+        }
+        MenuItemLabel* item = MenuItemLabel::create(content, [](Ref* sender) {
+            if (g_pStartLayer) g_pStartLayer->menuCallbackSelLvl(sender);
+        });
+        item->setPosition(static_cast<float>(g / 2 + 10 + k * (g - 10)), 70.f);
+        if (last < p) {
+            item->setColor(kNightBackground);
+            item->setDisabledColor(kNightBackground);
+            item->setEnabled(false);
+        } else {
+            item->setColor(kAccent);
+            if (info && info->levelCleared[p] && box) {
+                if (title) title->setPositionY(title->getPositionY() + 20.f);
+                Label* best = MakeLabel(LocalizedInt2("bestmove", info->levelBest[p], kLevelTable[p].budget), 30,
+                                        kDayBackground);
+                if (best) {
+                    best->setPosition(140.f, 30.f);
+                    box->addChild(best);
+                }
+            }
+        }
+        menu->addChild(item, 0, p);
+    }
+    return cell;
+}
+

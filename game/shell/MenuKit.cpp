@@ -1,0 +1,114 @@
+#include "shell/MenuKit.h"
+
+#include "engine/Actions.h"
+#include "engine/Director.h"
+#include "engine/Sprite.h"
+#include "locale/LocalizedString.h"
+#include "widgets/Factories.h"
+
+using namespace engine;
+
+namespace menukit {
+
+namespace {
+
+const Color3B kRed(255, 0, 0);
+const Color3B kYellow(255, 255, 0);
+
+// A nine-patch "cel_12.png" with a centred text: the game's text button body.
+Node* MakeTextBox(const std::string& text, int width, int height, float fontSize, const Color3B& textColour) {
+    Label* label = MakeLabel(text, fontSize, textColour);
+    Scale9Sprite* box = Create9Box("cel_12.png", width, height);
+    if (!box) return label;  // without the picture the text alone still works as a button
+    // The item's colour tints the box; the text keeps its own colour on it.
+    box->setCascadeColorEnabled(false);
+    if (label) {
+        label->setPosition(width / 2.f, height / 2.f);
+        box->addChild(label, 0, kButtonContentTag);
+    }
+    return box;
+}
+
+// A text on a nine-patch box as a label item in the given colours.
+MenuItemLabel* MakeBoxButton(const char* key, int width, int height, const Color3B& textColour,
+                             const Color3B& itemColour, const Color3B& disabledColour,
+                             const MenuItem::Callback& callback) {
+    Node* content = MakeTextBox(Text(key), width, height, 40, textColour);
+    if (!content) return nullptr;
+    MenuItemLabel* item = MenuItemLabel::create(content, callback);
+    item->setColor(itemColour);
+    item->setDisabledColor(disabledColour);
+    return item;
+}
+
+}  // namespace
+
+Size WinSize() { return Director::getInstance()->getWinSize(); }
+
+const char* Text(const char* key) { return LocalizedText(key); }
+
+Label* MakeLabel(const std::string& text, float size, const Color3B& colour) {
+    Label* label = Label::createWithTTF(text, kFont, size);
+    if (label) label->setColor(colour);
+    return label;
+}
+
+MenuItemLabel* MakeTextButton(const char* key, int width, int height, const MenuItem::Callback& callback) {
+    return MakeBoxButton(key, width, height, kWhite, kAccent, kRed, callback);
+}
+
+MenuItemLabel* MakeDialogButton(const char* key, const MenuItem::Callback& callback) {
+    return MakeBoxButton(key, 200, 80, kAccent, kWhite, kYellow, callback);
+}
+
+MenuItemLabel* MakeIconButton(const char* icon, const MenuItem::Callback& callback) {
+    Sprite* picture = CreateSpriteA("small_button.png", true);
+    if (!picture) return nullptr;
+    picture->setCascadeColorEnabled(false);
+    picture->setColor(kAccent);
+    AddIcon(picture, icon, -1);
+    return MenuItemLabel::create(picture, callback);
+}
+
+void AddBackButton(Menu* menu, const MenuItem::Callback& callback) {
+    if (MenuItemLabel* back = MakeIconButton("btn_menu.png", callback)) {
+        back->setPosition(60.f, WinSize().height - 60.f);
+        menu->addChild(back);
+    }
+}
+
+MenuItem* MakeHolderItem(int tag) {
+    MenuItem* item = MenuItem::create();
+    item->setPosition(0.f, 0.f);
+    item->setTag(tag);
+    return item;
+}
+
+Menu* SlideInMenu(Node* parent, int tag, float fromX) {
+    Menu* menu = Menu::create();
+    menu->setPosition(fromX, 0.f);
+    parent->addChild(menu, 1, tag);
+    menu->runAction(MoveTo::create(kSlide, Vec2(0.f, 0.f)));
+    return menu;
+}
+
+void SlideMenuAway(Node* menu, float toX) {
+    if (!menu) return;
+    menu->setTag(-1);
+    if (Menu* m = dynamic_cast<Menu*>(menu)) m->setEnabled(false);
+    SlideAndRemove(menu, Vec2(toX, 0.f));
+}
+
+void SlideAndRemove(Node* node, const Vec2& to) {
+    if (!node) return;
+    node->stopAllActions();
+    node->runAction(Sequence::create({MoveTo::create(kSlide, to), RemoveSelf::create()}));
+}
+
+void SlideByAndRemove(Node* node, const Vec2& by) {
+    if (!node) return;
+    node->stopAllActions();
+    node->runAction(Sequence::create({MoveBy::create(kSlide, by), RemoveSelf::create()}));
+}
+
+}  // namespace menukit
