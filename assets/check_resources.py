@@ -61,9 +61,11 @@ PICTURES = {
     "btn_pause.png": (48, 48), "sound_on.png": (64, 64), "sound_off.png": (64, 64),
     "btn_night.png": (64, 64), "btn_day.png": (64, 64), "connecting.png": (72, 72),
     "bar_bg.png": (12, 36), "bar_button.png": (12, 36),
+    "btn_aid_on.png": (64, 64), "btn_aid_off.png": (64, 64),
 }
 PICTURES.update({"avator_%02d.png" % i: (120, 240) for i in range(1, 10)})
 PICTURES.update({"help_%d.png" % i: (520, 300) for i in range(1, 5)})
+PICTURES.update({"aid_symbol_%d.png" % i: (64, 64) for i in range(6)})
 LOCAL_PICTURES = {"logo.png": (500, 200)}
 
 SOUNDS = {"media/music_theme.mp3": 400_000, "media/click.mp3": 20_000, "media/pop.mp3": 20_000,

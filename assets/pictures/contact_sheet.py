@@ -29,7 +29,8 @@ ITEMS = [
     ("btn_pause.png", None, 1), ("sound_on.png", "text", 1), ("sound_off.png", "text", 1),
     ("btn_night.png", None, 1), ("btn_day.png", None, 1), ("connecting.png", None, 1),
     ("bar_bg.png", None, 1), ("bar_button.png", None, 1),
-] + [("avator_%02d.png" % i, None, 0.5) for i in range(1, 10)] + [
+    ("btn_aid_on.png", None, 1), ("btn_aid_off.png", None, 1),
+] + [("aid_symbol_%d.png" % i, None, 1) for i in range(6)] + [("avator_%02d.png" % i, None, 0.5) for i in range(1, 10)] + [
     ("help_%d.png" % i, None, 0.3) for i in range(1, 5)] + [("top.png", None, 0.5), ("down.png", None, 0.5)]
 
 

@@ -257,6 +257,75 @@ def icon_day():
     return svg
 
 
+# --- colour-blind aid ---------------------------------------------------------------------
+
+def star_points(cx, cy, outer, inner, points=5):
+    pts = []
+    for k in range(points * 2):
+        r = outer if k % 2 == 0 else inner
+        a = math.radians(-90 + k * 180 / points)
+        pts.append("%.2f,%.2f" % (cx + r * math.cos(a), cy + r * math.sin(a)))
+    return " ".join(pts)
+
+
+def symbol_shape(colour, cx, cy, r, attrs):
+    """The aid's shape of a colour number, about 2r across around (cx, cy). The six differ
+    in outline (round, three, four and five points, a corner up, a notch), so they tell the
+    colours apart without any colour."""
+    if colour == 0:
+        return circle(cx, cy, r * 0.92, "#ffffff", attrs)
+    if colour == 1:
+        h = r * 1.9
+        top, base = cy - h * 0.58, cy + h * 0.42
+        return '<polygon points="%.2f,%.2f %.2f,%.2f %.2f,%.2f" fill="#ffffff" %s/>' % (
+            cx, top, cx + h * 0.577, base, cx - h * 0.577, base, attrs)
+    if colour == 2:
+        s = r * 1.6
+        return rrect(cx - s / 2, cy - s / 2, s, s, r * 0.12, "#ffffff", attrs)
+    if colour == 3:
+        d = r * 1.12
+        return '<polygon points="%.2f,%.2f %.2f,%.2f %.2f,%.2f %.2f,%.2f" fill="#ffffff" %s/>' % (
+            cx, cy - d, cx + d * 0.8, cy, cx, cy + d, cx - d * 0.8, cy, attrs)
+    if colour == 4:
+        return '<polygon points="%s" fill="#ffffff" %s/>' % (star_points(cx, cy + r * 0.08, r * 1.12, r * 0.48), attrs)
+    # a heart: two lobes and a point
+    s = r / 16
+    d = ("M{0:.2f},{1:.2f} C{2:.2f},{3:.2f} {4:.2f},{5:.2f} {6:.2f},{7:.2f} "
+         "C{8:.2f},{9:.2f} {10:.2f},{11:.2f} {0:.2f},{12:.2f} "
+         "C{13:.2f},{11:.2f} {14:.2f},{9:.2f} {15:.2f},{7:.2f} "
+         "C{16:.2f},{5:.2f} {17:.2f},{3:.2f} {0:.2f},{1:.2f} Z").format(
+        cx, cy - 7 * s, cx + 4 * s, cy - 17 * s, cx + 17 * s, cy - 15 * s, cx + 16 * s, cy - 3 * s,
+        cx + 15 * s, cy + 6 * s, cx + 6 * s, cy + 11 * s, cy + 17 * s,
+        cx - 6 * s, cx - 15 * s, cx - 16 * s, cx - 17 * s, cx - 4 * s)
+    return path(d, fill="#ffffff", extra=attrs)
+
+
+def symbol_attrs(width):
+    # The dark ring is painted under the white, so the white keeps its full size: white
+    # reads on the dark colours, the ring on yellow and on the light cells.
+    return ('stroke="%s" stroke-width="%.2f" stroke-linejoin="round" paint-order="stroke"'
+            % (rgb(INK), width))
+
+
+def aid_symbol(colour):
+    """Drawn untinted over a cell or colour button of that colour number."""
+    svg = Svg(64, 64)
+    svg.add(symbol_shape(colour, 32, 32, 17, symbol_attrs(6)))
+    return svg
+
+
+def aid_switch(on):
+    """Four board colours as tiles, with their symbols when the aid is on and plain when
+    it is off, as the board will look; not tinted."""
+    svg = Svg(64, 64)
+    for i, colour in enumerate((0, 1, 2, 4)):
+        x, y = 5 + (i % 2) * 28, 5 + (i // 2) * 28
+        svg.add(rrect(x, y, 26, 26, 5, rgb(BOARD[colour]), 'stroke="#ffffff" stroke-width="2"'))
+        if on:
+            svg.add(symbol_shape(colour, x + 13, y + 13, 7.5, symbol_attrs(3)))
+    return svg
+
+
 def spinner():
     """Eight dots growing clockwise, each ringed in white so it reads on any background;
     turned clockwise by the game, the big dot leads."""
@@ -845,10 +914,14 @@ def main():
         "sound_off.png": icon_sound_off(),
         "btn_night.png": icon_night(),
         "btn_day.png": icon_day(),
+        "btn_aid_on.png": aid_switch(True),
+        "btn_aid_off.png": aid_switch(False),
         "connecting.png": spinner(),
         "bar_bg.png": bar(rgb((128, 128, 128), 0.35)),
         "bar_button.png": bar(rgb(ACCENT)),
     }
+    for colour in range(len(BOARD)):
+        pictures["aid_symbol_%d.png" % colour] = aid_symbol(colour)
     for i, draw in enumerate(AVATARS):
         pictures["avator_%02d.png" % (i + 1)] = draw()
     for i, draw in enumerate(HELP):
