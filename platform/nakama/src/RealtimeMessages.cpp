@@ -1,0 +1,266 @@
+// The realtime socket's envelopes: the parser of those the server sends and the writers of
+// those the client sends.
+#include <memory>
+
+#include "JsonFields.h"
+#include "nakama/detail/Parse.h"
+
+namespace Nakama::detail {
+
+using namespace fields;
+
+namespace {
+
+NUserPresence presenceOf(const json& j) {
+    NUserPresence p;
+    p.userId = str(j, "user_id");
+    p.sessionId = str(j, "session_id");
+    p.username = str(j, "username");
+    p.persistence = flag(j, "persistence");
+    p.status = str(j, "status");
+    return p;
+}
+
+std::vector<NUserPresence> presences(const json& j, const char* key) {
+    std::vector<NUserPresence> out;
+    const json* m = member(j, key);
+    if (!m || !m->is_array()) return out;
+    for (const auto& p : *m)
+        if (p.is_object()) out.push_back(presenceOf(p));
+    return out;
+}
+
+NMatchmakerUser matchmakerUserOf(const json& j) {
+    NMatchmakerUser u;
+    if (const json* p = member(j, "presence")) u.presence = presenceOf(*p);
+    u.stringProperties = stringMap(j, "string_properties");
+    u.numericProperties = doubleMap(j, "numeric_properties");
+    return u;
+}
+
+NStream streamOf(const json& j) {
+    NStream s;
+    if (const json* m = member(j, "stream")) {
+        s.mode = int32(*m, "mode");
+        s.subject = str(*m, "subject");
+        s.subcontext = str(*m, "subcontext");
+        s.label = str(*m, "label");
+    }
+    return s;
+}
+
+json envelope(const std::string& cid, const char* member, json body) {
+    json j = json::object();
+    if (!cid.empty()) j["cid"] = cid;
+    j[member] = std::move(body);
+    return j;
+}
+
+}  // namespace
+
+bool parseRtMessage(const std::string& text, RtMessage& out, std::string& why) {
+    json j = parseJson(text);
+    if (!j.is_object()) {
+        why = "the realtime message is not a JSON object";
+        return false;
+    }
+    out = RtMessage();
+    if (const json* cid = member(j, "cid")) {
+        if (!cid->is_string()) {
+            why = "the realtime message has a cid that is not a string";
+            return false;
+        }
+        out.cid = cid->get<std::string>();
+    }
+    const json* body = nullptr;
+    const char* name = nullptr;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.key() == "cid") continue;
+        if (body) {
+            why = "the realtime message has more than one member";
+            return false;
+        }
+        body = &*it;
+        name = it.key().c_str();
+    }
+    if (!body) {
+        out.kind = RtMessage::Kind::Empty;
+        return true;
+    }
+    const std::string kind = name;
+    using K = RtMessage::Kind;
+    static const char* const kKnown[] = {"error", "pong", "matchmaker_ticket", "matchmaker_matched", "match",
+                                         "match_data", "match_presence_event", "channel_message",
+                                         "channel_presence_event", "notifications", "status_presence_event",
+                                         "stream_presence_event", "stream_data"};
+    bool known = false;
+    for (const char* k : kKnown) known = known || kind == k;
+    // A member of a newer server is ignored whatever its shape.
+    if (!known) {
+        out.kind = K::Unknown;
+        return true;
+    }
+    if (!body->is_object()) {
+        why = std::string("the realtime member \"") + name + "\" is not an object";
+        return false;
+    }
+    const json& b = *body;
+    if (kind == "error") {
+        out.kind = K::Error;
+        out.error.code = static_cast<NRtErrorCode>(int32(b, "code"));
+        out.error.message = str(b, "message");
+        out.error.context = stringMap(b, "context");
+    } else if (kind == "pong") {
+        out.kind = K::Pong;
+    } else if (kind == "matchmaker_ticket") {
+        out.kind = K::MatchmakerTicket;
+        out.ticket.ticket = str(b, "ticket");
+    } else if (kind == "matchmaker_matched") {
+        out.kind = K::MatchmakerMatched;
+        auto m = std::make_shared<NMatchmakerMatched>();
+        m->ticket = str(b, "ticket");
+        m->matchId = str(b, "match_id");
+        m->token = str(b, "token");
+        if (const json* users = member(b, "users"); users && users->is_array())
+            for (const auto& u : *users)
+                if (u.is_object()) m->users.push_back(matchmakerUserOf(u));
+        if (const json* self = member(b, "self"); self && self->is_object()) m->self = matchmakerUserOf(*self);
+        out.matched = std::move(m);
+    } else if (kind == "match") {
+        out.kind = K::Match;
+        out.match.matchId = str(b, "match_id");
+        out.match.authoritative = flag(b, "authoritative");
+        out.match.label = str(b, "label");
+        out.match.size = int32(b, "size");
+        out.match.presences = presences(b, "presences");
+        if (const json* self = member(b, "self"); self && self->is_object()) out.match.self = presenceOf(*self);
+    } else if (kind == "match_data") {
+        out.kind = K::MatchData;
+        out.matchData.matchId = str(b, "match_id");
+        if (const json* p = member(b, "presence"); p && p->is_object()) out.matchData.presence = presenceOf(*p);
+        out.matchData.opCode = int64(b, "op_code");
+        auto data = decodeBase64(str(b, "data"));
+        if (!data) {
+            why = "match data that is not base64";
+            return false;
+        }
+        out.matchData.data = std::move(*data);
+        out.matchData.reliable = flag(b, "reliable");
+    } else if (kind == "match_presence_event") {
+        out.kind = K::MatchPresence;
+        out.matchPresence.matchId = str(b, "match_id");
+        out.matchPresence.joins = presences(b, "joins");
+        out.matchPresence.leaves = presences(b, "leaves");
+    } else if (kind == "channel_message") {
+        out.kind = K::ChannelMessage;
+        NChannelMessage& c = out.channelMessage;
+        c.channelId = str(b, "channel_id");
+        c.messageId = str(b, "message_id");
+        c.code = int32(b, "code");
+        c.senderId = str(b, "sender_id");
+        c.username = str(b, "username");
+        c.content = str(b, "content");
+        c.createTime = timeOf(b, "create_time");
+        c.updateTime = timeOf(b, "update_time");
+        c.persistent = flag(b, "persistent");
+        c.roomName = str(b, "room_name");
+        c.groupId = str(b, "group_id");
+        c.userIdOne = str(b, "user_id_one");
+        c.userIdTwo = str(b, "user_id_two");
+    } else if (kind == "channel_presence_event") {
+        out.kind = K::ChannelPresence;
+        NChannelPresenceEvent& c = out.channelPresence;
+        c.channelId = str(b, "channel_id");
+        c.joins = presences(b, "joins");
+        c.leaves = presences(b, "leaves");
+        c.roomName = str(b, "room_name");
+        c.groupId = str(b, "group_id");
+        c.userIdOne = str(b, "user_id_one");
+        c.userIdTwo = str(b, "user_id_two");
+    } else if (kind == "notifications") {
+        out.kind = K::Notifications;
+        if (const json* list = member(b, "notifications"); list && list->is_array()) {
+            for (const auto& n : *list) {
+                if (!n.is_object()) continue;
+                NNotification x;
+                x.id = str(n, "id");
+                x.subject = str(n, "subject");
+                x.content = str(n, "content");
+                x.code = int32(n, "code");
+                x.senderId = str(n, "sender_id");
+                x.createTime = timeOf(n, "create_time");
+                x.persistent = flag(n, "persistent");
+                out.notifications.notifications.push_back(std::move(x));
+            }
+        }
+        out.notifications.cacheableCursor = str(b, "cacheable_cursor");
+    } else if (kind == "status_presence_event") {
+        out.kind = K::StatusPresence;
+        out.statusPresence.joins = presences(b, "joins");
+        out.statusPresence.leaves = presences(b, "leaves");
+    } else if (kind == "stream_presence_event") {
+        out.kind = K::StreamPresence;
+        out.streamPresence.stream = streamOf(b);
+        out.streamPresence.joins = presences(b, "joins");
+        out.streamPresence.leaves = presences(b, "leaves");
+    } else if (kind == "stream_data") {
+        out.kind = K::StreamData;
+        out.streamData.stream = streamOf(b);
+        if (const json* s = member(b, "sender"); s && s->is_object()) out.streamData.sender = presenceOf(*s);
+        out.streamData.data = str(b, "data");
+        out.streamData.reliable = flag(b, "reliable");
+    } else {
+        out.kind = K::Unknown;
+    }
+    return true;
+}
+
+std::string rtMatchmakerAdd(const std::string& cid, int minCount, int maxCount, const std::string& query,
+                            const NStringMap& stringProperties, const NStringDoubleMap& numericProperties) {
+    json b = {{"min_count", minCount}, {"max_count", maxCount}, {"query", query}};
+    if (!stringProperties.empty()) b["string_properties"] = stringProperties;
+    if (!numericProperties.empty()) b["numeric_properties"] = numericProperties;
+    return dumpJson(envelope(cid, "matchmaker_add", std::move(b)));
+}
+
+std::string rtMatchmakerRemove(const std::string& cid, const std::string& ticket) {
+    return dumpJson(envelope(cid, "matchmaker_remove", {{"ticket", ticket}}));
+}
+
+std::string rtMatchJoinToken(const std::string& cid, const std::string& token) {
+    return dumpJson(envelope(cid, "match_join", {{"token", token}}));
+}
+
+std::string rtMatchJoinId(const std::string& cid, const std::string& matchId, const NStringMap& metadata) {
+    json b = {{"match_id", matchId}};
+    if (!metadata.empty()) b["metadata"] = metadata;
+    return dumpJson(envelope(cid, "match_join", std::move(b)));
+}
+
+std::string rtMatchCreate(const std::string& cid) {
+    return dumpJson(envelope(cid, "match_create", json::object()));
+}
+
+std::string rtMatchLeave(const std::string& cid, const std::string& matchId) {
+    return dumpJson(envelope(cid, "match_leave", {{"match_id", matchId}}));
+}
+
+std::string rtMatchDataSend(const std::string& matchId, std::int64_t opCode, const std::string& data,
+                            const std::vector<NUserPresence>& presences, bool reliable) {
+    json b = {{"match_id", matchId}, {"op_code", std::to_string(opCode)}, {"data", encodeBase64(data)}};
+    if (reliable) b["reliable"] = true;
+    if (!presences.empty()) {
+        json list = json::array();
+        for (const auto& p : presences) {
+            json pj = {{"user_id", p.userId}, {"session_id", p.sessionId}};
+            if (!p.username.empty()) pj["username"] = p.username;
+            list.push_back(std::move(pj));
+        }
+        b["presences"] = std::move(list);
+    }
+    return dumpJson(envelope("", "match_data_send", std::move(b)));
+}
+
+std::string rtPing(const std::string& cid) { return dumpJson(envelope(cid, "ping", json::object())); }
+
+}  // namespace Nakama::detail
