@@ -2,56 +2,10 @@
 // the main menu to level 1, past the first-game help, to a win, and on to level 2.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
-
-const exe = process.env.TINTFEUD_EXE;
-
-// One running game: each command line gets one JSON answer line.
-class Game {
-  constructor(args) {
-    this.proc = spawn(exe, ['--headless', '--control', ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.waiting = [];
-    createInterface({ input: this.proc.stdout }).on('line', (line) => {
-      const next = this.waiting.shift();
-      if (next) next(JSON.parse(line));
-    });
-    this.exited = new Promise((resolve) => this.proc.on('exit', resolve));
-  }
-  async send(line) {
-    const answer = new Promise((resolve) => this.waiting.push(resolve));
-    this.proc.stdin.write(line + '\n');
-    const json = await answer;
-    assert.equal(json.ok, true, `${line}: ${JSON.stringify(json)}`);
-    return json;
-  }
-  advance(seconds) { return this.send(`advance ${seconds}`); }
-  async tap(x, y, settle = 0.4) {
-    await this.send(`tap ${x} ${y}`);
-    if (settle > 0) await this.advance(settle);
-  }
-  async tree() { return (await this.send('tree')).tree; }
-  async quit() {
-    this.proc.stdin.write('quit\n');
-    return this.exited;
-  }
-}
-
-function* nodes(node) {
-  yield node;
-  for (const child of node.children ?? []) yield* nodes(child);
-}
-const find = (root, pick) => [...nodes(root)].find(pick);
-const child = (node, tag) => node?.children?.find((c) => c.tag === tag);
-const centre = (node) => [node.box[0] + node.box[2] / 2, node.box[1] + node.box[3] / 2];
-const textsOf = (node) => [...nodes(node)].filter((n) => n.kind === 'Label').map((n) => n.text);
-// The main-menu layer: the one holding the background colour layer (tag 19).
-const startLayer = (tree) => find(tree, (n) => (n.children ?? []).some((c) => c.tag === 19 && c.kind === 'LayerColor'));
-// A menu item whose label reads that text.
-const button = (root, text) => find(root, (n) => n.kind === 'MenuItemLabel' && textsOf(n).includes(text));
+import { Game, button, centre, child, exe, find, startLayer, textsOf } from './driver.mjs';
 
 // The board as a player sees it: cell colours matched against the colour buttons' pictures.
 function readBoard(boardLayer) {
