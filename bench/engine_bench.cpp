@@ -4,13 +4,22 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DesktopServices.h"
+#include "GameFactory.h"
+#include "Options.h"
 #include "engine/Engine.h"
+#include "locale/LocalizedString.h"
 
 namespace {
 
@@ -168,5 +177,301 @@ void BM_PlainSdlFloor(benchmark::State& state) {
     SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_PlainSdlFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// --- the board screen --------------------------------------------------------------------
+// The game itself, headless at 640 x 1136, opened straight on a board of side x side for one
+// or two players (as --play-stage 4 --board NxN [--two-players] --seed 5), every frame drawn.
+
+struct BoardScreen {
+    std::string dataDir;
+    std::unique_ptr<engine::Host> host;
+    std::unique_ptr<engine::Application> app;
+    bool ok = false;
+
+    BoardScreen(int side, bool twoPlayers) {
+        char pattern[] = "/tmp/tintfeud-bench-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        dataDir = pattern;
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        files->setResourceRoot(std::string(TINTFEUD_SOURCE_DIR) + "/resources/");
+        files->setWritablePath(dataDir + "/");
+        engine::Application::setCurrentLanguageCode("en");
+        engine::HostOptions hostOptions;
+        hostOptions.headless = true;
+        hostOptions.width = kWidth;
+        hostOptions.height = kHeight;
+        hostOptions.drawEveryFrame = true;
+        host = std::make_unique<engine::Host>(hostOptions);
+        std::string error;
+        if (!host->init(&error)) return;
+        engine::AudioPlayer::setInstance(std::make_unique<engine::RecordingAudioPlayer>());
+        DesktopServiceOptions services;
+        services.headless = true;
+        installDesktopServices(services);
+        const std::string board = std::to_string(side) + "x" + std::to_string(side);
+        std::vector<const char*> argv{"tintfeud", "--headless", "--seed", "5", "--lang", "en",
+                                      "--play-stage", "4", "--board", board.c_str()};
+        if (twoPlayers) argv.push_back("--two-players");
+        Options options;
+        if (!parseOptions(int(argv.size()), argv.data(), options, error)) return;
+        setCurrentOptions(options);
+        app = createGameApplication(options);
+        if (!app || !host->launch(app.get())) return;
+        // The logo, the cross-fade and the board's own entrance.
+        auto* director = engine::Director::getInstance();
+        for (int i = 0; i < 180; ++i) director->mainLoop(1.f / 60.f);
+        ok = director->getRunningScene() != nullptr;
+    }
+    ~BoardScreen() {
+        engine::Director::destroyInstance();
+        engine::UserDefault::destroyInstance();
+        app.reset();
+        removeDesktopServices();
+        engine::JniHelper::clearStandIns();
+        host.reset();
+        engine::FileUtils::destroyInstance();
+        LocalizedString::Destroy();
+        std::error_code ec;
+        if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
+    }
+    void frame() {
+        auto* director = engine::Director::getInstance();
+        director->setNeedsRedraw();
+        director->mainLoop(0.f);
+    }
+};
+
+// The board screen's frame through the engine: update, scene walk, draw list, SDL calls.
+void BM_BoardFrame(benchmark::State& state) {
+    BoardScreen screen(int(state.range(0)), state.range(1) == 2);
+    if (!screen.ok) {
+        state.SkipWithError("the board screen did not open");
+        return;
+    }
+    for (auto _ : state) screen.frame();
+    engine::Renderer list;
+    engine::Director::getInstance()->getRunningScene()->visit(list, engine::AffineTransform::IDENTITY,
+                                                               engine::Color3B::WHITE, 255);
+    state.counters["quads"] = double(std::count_if(list.commands().begin(), list.commands().end(), [](const auto& c) {
+        return c.type == engine::DrawCommand::Type::TexturedQuad || c.type == engine::DrawCommand::Type::SolidQuad;
+    }));
+}
+
+// The floors: the same pixels drawn with SDL alone, on a software renderer of its own, from
+// SDL calls worked out before the timing starts (fills, copies with tint and mirroring,
+// clips). Argument 2: 0 blends every quad, 1 blends only quads that let something through
+// (a tint with alpha, or a picture with a pixel that is not opaque). Before timing, each
+// floor's picture is compared with the engine's; `same_picture` reports it.
+struct FloorOp {
+    enum class Kind { Fill, Copy, Geometry, Clip } kind = Kind::Fill;
+    SDL_FRect dst{};
+    SDL_Rect src{}, clip{};
+    SDL_Color color{};
+    SDL_Texture* texture = nullptr;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    std::vector<SDL_Vertex> vertices;
+};
+
+// Pixel edges as a window shows them: settled to 1/64 pixel, then to the nearest boundary.
+float floorEdge(float v) { return float(std::floor(std::round(double(v) * 64.0) / 64.0 + 0.5)); }
+void floorSpan(float a, float b, float& lo, float& hi) {
+    if (a > b) std::swap(a, b);
+    lo = floorEdge(a);
+    hi = floorEdge(b);
+    if (lo == hi && b > a) {
+        lo = std::floor((a + b) * 0.5f);
+        hi = lo + 1.f;
+    }
+}
+
+bool opaquePicture(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (static_cast<const unsigned char*>(s->pixels)[size_t(y) * s->pitch + size_t(x) * 4 + 3] != 255) return false;
+    return true;
+}
+
+struct Floor {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::map<engine::Texture2D*, std::pair<SDL_Texture*, bool>> textures;  // (texture, opaque)
+    std::vector<FloorOp> ops;
+    SDL_Rect base{};
+
+    Floor(const engine::View& view, const engine::Renderer& list, bool blendWhereNeeded) {
+        const int w = int(view.getFrameSize().width), h = int(view.getFrameSize().height);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        const engine::Rect vp = view.getViewportRect();
+        const float sx = view.getScaleX(), sy = view.getScaleY();
+        const float designH = view.getDesignResolutionSize().height;
+        auto px = [&](const engine::Vec2& p) { return SDL_FPoint{vp.origin.x + p.x * sx, vp.origin.y + (designH - p.y) * sy}; };
+        base = SDL_Rect{int(floorEdge(vp.getMinX())), int(floorEdge(vp.getMinY())), 0, 0};
+        base.w = int(floorEdge(vp.getMaxX())) - base.x;
+        base.h = int(floorEdge(vp.getMaxY())) - base.y;
+        auto clipOf = [&](const engine::Rect& r) {
+            if (r.size.width < 0.f) return base;
+            SDL_FPoint a = px(engine::Vec2(r.getMinX(), r.getMaxY())), b = px(engine::Vec2(r.getMaxX(), r.getMinY()));
+            SDL_Rect c;
+            c.x = int(floorEdge(std::max(a.x, vp.getMinX())));
+            c.y = int(floorEdge(std::max(a.y, vp.getMinY())));
+            c.w = std::max(0, int(floorEdge(std::min(b.x, vp.getMaxX()))) - c.x);
+            c.h = std::max(0, int(floorEdge(std::min(b.y, vp.getMaxY()))) - c.y);
+            return c;
+        };
+        for (const engine::DrawCommand& c : list.commands()) {
+            FloorOp op;
+            if (c.type == engine::DrawCommand::Type::PushClip || c.type == engine::DrawCommand::Type::PopClip) {
+                op.kind = FloorOp::Kind::Clip;
+                op.clip = clipOf(c.clip);
+                ops.push_back(op);
+                continue;
+            }
+            bool opaque = true;
+            for (const auto& col : c.color) opaque = opaque && col.a == 255;
+            if (c.texture) {
+                auto found = textures.find(c.texture);
+                if (found == textures.end()) {
+                    auto* s = static_cast<SDL_Surface*>(c.texture->nativeSurface());
+                    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+                    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+                    found = textures.emplace(c.texture, std::make_pair(t, opaquePicture(s))).first;
+                }
+                op.texture = found->second.first;
+                opaque = opaque && found->second.second;
+            }
+            op.blend = blendWhereNeeded && opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+            SDL_FPoint p[4];
+            for (int i = 0; i < 4; ++i) p[i] = px(c.position[i]);
+            auto same = [](float a, float b) { return std::fabs(a - b) < 1.f / 256.f; };
+            const bool upright = same(p[0].y, p[1].y) && same(p[2].y, p[3].y) && same(p[0].x, p[3].x) && same(p[1].x, p[2].x);
+            const Uint8 a = c.color[0].a;
+            op.color = SDL_Color{c.color[0].r, c.color[0].g, c.color[0].b, a};
+            if (!upright) {  // as it is: two triangles
+                op.kind = FloorOp::Kind::Geometry;
+                for (int i : {0, 1, 2, 0, 2, 3})
+                    op.vertices.push_back(SDL_Vertex{p[i], SDL_Color{c.color[i].r, c.color[i].g, c.color[i].b, c.color[i].a},
+                                                     SDL_FPoint{c.texCoord[i].x, c.texCoord[i].y}});
+                ops.push_back(op);
+                continue;
+            }
+            float x0, x1, y0, y1;
+            floorSpan(p[0].x, p[2].x, x0, x1);
+            floorSpan(p[0].y, p[2].y, y0, y1);
+            op.dst = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+            if (op.dst.w <= 0.f || op.dst.h <= 0.f) continue;
+            if (!(x0 < float(base.x + base.w) && x1 > float(base.x) && y0 < float(base.y + base.h) && y1 > float(base.y)))
+                continue;
+            if (!c.texture) {
+                op.kind = FloorOp::Kind::Fill;
+                ops.push_back(op);
+                continue;
+            }
+            op.kind = FloorOp::Kind::Copy;
+            const int tw = c.texture->getPixelsWide(), th = c.texture->getPixelsHigh();
+            float u0 = 1.f, u1 = 0.f, v0 = 1.f, v1 = 0.f;
+            for (const auto& t : c.texCoord) u0 = std::min(u0, t.x), u1 = std::max(u1, t.x), v0 = std::min(v0, t.y), v1 = std::max(v1, t.y);
+            auto texel = [](float t, int size) { return std::clamp(int(floorEdge(t * float(size))), 0, size); };
+            op.src = SDL_Rect{texel(u0, tw), texel(v0, th), 0, 0};
+            op.src.w = texel(u1, tw) - op.src.x;
+            op.src.h = texel(v1, th) - op.src.y;
+            // Mirrored when u falls to the right or v upwards (corner 3 is top-left on screen).
+            const bool flipX = (c.texCoord[2].x - c.texCoord[3].x) * (p[2].x - p[3].x) < 0.f;
+            const bool flipY = (c.texCoord[0].y - c.texCoord[3].y) * (p[0].y - p[3].y) < 0.f;
+            op.flip = SDL_RendererFlip((flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0));
+            if (op.src.w > 0 && op.src.h > 0) ops.push_back(op);
+        }
+    }
+    ~Floor() {
+        for (auto& t : textures) SDL_DestroyTexture(t.second.first);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+    void draw() {
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderSetClipRect(renderer, &base);
+        for (const FloorOp& op : ops) {
+            switch (op.kind) {
+                case FloorOp::Kind::Clip: SDL_RenderSetClipRect(renderer, &op.clip); break;
+                case FloorOp::Kind::Fill:
+                    SDL_SetRenderDrawBlendMode(renderer, op.blend);
+                    SDL_SetRenderDrawColor(renderer, op.color.r, op.color.g, op.color.b, op.color.a);
+                    SDL_RenderFillRectF(renderer, &op.dst);
+                    break;
+                case FloorOp::Kind::Copy:
+                    SDL_SetTextureBlendMode(op.texture, op.blend);
+                    SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+                    SDL_SetTextureAlphaMod(op.texture, op.color.a);
+                    SDL_RenderCopyExF(renderer, op.texture, &op.src, &op.dst, 0.0, nullptr, op.flip);
+                    break;
+                case FloorOp::Kind::Geometry:
+                    if (op.texture) SDL_SetTextureBlendMode(op.texture, op.blend);
+                    else SDL_SetRenderDrawBlendMode(renderer, op.blend);
+                    SDL_RenderGeometry(renderer, op.texture, op.vertices.data(), int(op.vertices.size()), nullptr, 0);
+                    break;
+            }
+        }
+        SDL_RenderPresent(renderer);
+    }
+};
+
+// The pixels of a PNG file, or of a surface written as one (the same conversion both ways).
+std::vector<unsigned char> pixelsOf(const std::string& file) {
+    std::vector<unsigned char> out;
+    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+        if (SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0)) {
+            for (int y = 0; y < s->h; ++y) {
+                const auto* row = static_cast<const unsigned char*>(s->pixels) + size_t(y) * s->pitch;
+                out.insert(out.end(), row, row + size_t(s->w) * 4);
+            }
+            SDL_FreeSurface(s);
+        }
+        SDL_FreeSurface(loaded);
+    }
+    return out;
+}
+
+void BM_BoardFloor(benchmark::State& state) {
+    BoardScreen screen(int(state.range(0)), state.range(1) == 2);
+    if (!screen.ok) {
+        state.SkipWithError("the board screen did not open");
+        return;
+    }
+    auto* director = engine::Director::getInstance();
+    screen.frame();
+    engine::Renderer list;
+    director->getRunningScene()->visit(list, engine::AffineTransform::IDENTITY, engine::Color3B::WHITE, 255);
+    Floor floor(*director->getView(), list, state.range(2) == 1);
+    floor.draw();
+    const std::string engineShot = screen.dataDir + "/engine.png", floorShot = screen.dataDir + "/floor.png";
+    std::string error;
+    director->getView()->saveFrame(engineShot, &error);
+    IMG_SavePNG(floor.surface, floorShot.c_str());
+    const auto a = pixelsOf(engineShot), b = pixelsOf(floorShot);
+    state.counters["same_picture"] = !a.empty() && a == b ? 1 : 0;
+    for (auto _ : state) floor.draw();
+    state.counters["quads"] = double(std::count_if(floor.ops.begin(), floor.ops.end(),
+                                                   [](const FloorOp& op) { return op.kind != FloorOp::Kind::Clip; }));
+}
+
+void BoardSizes(benchmark::internal::Benchmark* b, bool floor) {
+    for (int players : {1, 2})
+        for (int side : {5, 9, 13, 20}) {
+            if (floor) {
+                b->Args({side, players, 0});
+                b->Args({side, players, 1});
+            } else {
+                b->Args({side, players});
+            }
+        }
+}
+BENCHMARK(BM_BoardFrame)->Apply([](benchmark::internal::Benchmark* b) { BoardSizes(b, false); })
+    ->ArgNames({"side", "players"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardFloor)->Apply([](benchmark::internal::Benchmark* b) { BoardSizes(b, true); })
+    ->ArgNames({"side", "players", "blend_where_needed"})->Unit(benchmark::kMillisecond);
 
 }  // namespace

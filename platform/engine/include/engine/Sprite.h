@@ -23,6 +23,9 @@ public:
     const std::string& getName() const { return name_; }
     // RGBA value of one pixel (tests, hit checks).
     Color4B getPixel(int x, int y) const;
+    // Every pixel fully opaque (found when the picture is decoded): the backends draw it
+    // without blending when its tint is opaque too.
+    bool isOpaque() const { return opaque_; }
 
     ~Texture2D() override;
 
@@ -38,6 +41,7 @@ private:
     void* surface_ = nullptr;  // SDL_Surface*, ABGR8888 byte order = RGBA in memory
     int width_ = 0;
     int height_ = 0;
+    bool opaque_ = false;
     std::string name_;
     mutable std::vector<std::pair<void*, void*>> uploaded_;  // (renderer, texture)
 };

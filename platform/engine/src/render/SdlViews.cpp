@@ -14,16 +14,48 @@ namespace engine {
 
 namespace {
 
+// Blending reads every pixel it covers: a quad that hides all it covers (an opaque tint and,
+// for a picture, no pixel that lets anything through) is drawn without, to the same pixels.
+SDL_BlendMode blendModeFor(const DrawCommand& c) {
+    if (c.type == DrawCommand::Type::TexturedQuad && !c.texture->isOpaque()) return SDL_BLENDMODE_BLEND;
+    for (const Color4B& col : c.color)
+        if (col.a != 255) return SDL_BLENDMODE_BLEND;
+    return SDL_BLENDMODE_NONE;
+}
+
+// The renderer's blend mode for fills and untextured geometry, set only when it changes.
+struct DrawMode {
+    SDL_Renderer* sdl = nullptr;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    void set(SDL_BlendMode wanted) {
+        if (wanted == mode) return;
+        SDL_SetRenderDrawBlendMode(sdl, wanted);
+        mode = wanted;
+    }
+};
+
+// SDL takes the blend mode of a draw call when the call is made: a texture's mode is set right
+// before each call that uses it.
+void useTexture(SDL_Texture* texture, SDL_BlendMode mode, DrawMode& drawMode) {
+    if (texture) SDL_SetTextureBlendMode(texture, mode);
+    else drawMode.set(mode);
+}
+
+// Quads with one texture and one blend mode go to SDL in one geometry call.
 struct Batch {
     SDL_Renderer* sdl = nullptr;
+    DrawMode* drawMode = nullptr;
     SDL_Texture* texture = nullptr;
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
 
     void flush() {
-        if (!vertices.empty())
+        if (!vertices.empty()) {
+            useTexture(texture, mode, *drawMode);
             SDL_RenderGeometry(sdl, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                                static_cast<int>(indices.size()));
+        }
         vertices.clear();
         indices.clear();
     }
@@ -166,7 +198,8 @@ bool placementOf(const DrawCommand& c, const PixelQuad& q, Placement& out) {
 // about a centre that may fall between pixels), and SDL's software renderer takes two
 // triangles of one call that make a rectangle for a blit that can only mirror: such a quad
 // is filled as two separate triangles instead.
-bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, const PixelQuad& q, SDL_Texture* tex) {
+bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, const PixelQuad& q, SDL_Texture* tex,
+                     SDL_BlendMode mode) {
     if (!q.upright) return false;
     for (int i = 1; i < 4; ++i)
         if (c.color[i] != c.color[0]) return false;
@@ -175,6 +208,7 @@ bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, cons
     if (!tex) {
         if (box.w <= 0.f || box.h <= 0.f) return true;
         batch.flush();
+        batch.drawMode->set(mode);
         SDL_SetRenderDrawColor(sdl, col.r, col.g, col.b, col.a);
         SDL_RenderFillRectF(sdl, &box);
         return true;
@@ -189,6 +223,7 @@ bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, cons
             v[i] = SDL_Vertex{q.corner[i], SDL_Color{col.r, col.g, col.b, col.a},
                               SDL_FPoint{c.texCoord[i].x, c.texCoord[i].y}};
         const SDL_Vertex first[3] = {v[0], v[1], v[2]}, second[3] = {v[0], v[2], v[3]};
+        SDL_SetTextureBlendMode(tex, mode);
         SDL_RenderGeometry(sdl, tex, first, 3, nullptr, 0);
         SDL_RenderGeometry(sdl, tex, second, 3, nullptr, 0);
         return true;
@@ -212,6 +247,7 @@ bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, cons
     src.h = texel(v1, th) - src.y;
     if (src.w <= 0 || src.h <= 0) return true;
     batch.flush();
+    SDL_SetTextureBlendMode(tex, mode);
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
     SDL_RenderCopyExF(sdl, tex, &src, &box, 0.0, nullptr, static_cast<SDL_RendererFlip>(placement.flip));
@@ -227,7 +263,6 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, boo
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
     SDL_RenderClear(sdl);
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
     // Nothing is drawn on the letterbox bars.
     const SDL_Rect base = viewportClip(view);
     SDL_RenderSetClipRect(sdl, &base);
@@ -239,8 +274,11 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, boo
         return SDL_FPoint{vp.origin.x + p.x * sx, vp.origin.y + (design.height - p.y) * sy};
     };
 
+    DrawMode drawMode;
+    drawMode.sdl = sdl;
     Batch batch;
     batch.sdl = sdl;
+    batch.drawMode = &drawMode;
     for (const DrawCommand& c : list.commands()) {
         switch (c.type) {
             case DrawCommand::Type::PushClip: {
@@ -273,10 +311,12 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, boo
                 if (q.upright && !(q.rect.x < float(base.x + base.w) && q.rect.x + q.rect.w > float(base.x) &&
                                    q.rect.y < float(base.y + base.h) && q.rect.y + q.rect.h > float(base.y)))
                     break;
-                if (preferBlits && blitAxisAligned(sdl, batch, c, q, tex)) break;
-                if (tex != batch.texture) {
+                const SDL_BlendMode mode = blendModeFor(c);
+                if (preferBlits && blitAxisAligned(sdl, batch, c, q, tex, mode)) break;
+                if (tex != batch.texture || mode != batch.mode) {
                     batch.flush();
                     batch.texture = tex;
+                    batch.mode = mode;
                 }
                 const int first = static_cast<int>(batch.vertices.size());
                 for (int i = 0; i < 4; ++i) {

@@ -15,6 +15,22 @@ std::set<Texture2D*>& liveTextures() {
     return textures;
 }
 
+// True when no pixel of an RGBA32 surface lets anything through.
+bool allOpaque(SDL_Surface* surface) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = static_cast<const unsigned char*>(surface->pixels) + size_t(y) * surface->pitch;
+        for (int x = 0; x < surface->w; ++x)
+            if (row[size_t(x) * 4 + 3] != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return opaque;
+}
+
 void ensureImageInit() {
     static bool done = false;
     if (!done) {
@@ -39,6 +55,7 @@ Texture2D* Texture2D::createWithSurface(void* sdlSurface, const std::string& nam
     t->surface_ = surface;
     t->width_ = surface->w;
     t->height_ = surface->h;
+    t->opaque_ = allOpaque(surface);
     t->name_ = name;
     liveTextures().insert(t);
     t->autorelease();
