@@ -194,16 +194,10 @@ TEST_F(RenderTest, CrossFadeDrawsBothScenesAndEndsTheOldOne) {
 
 // --- labels ---------------------------------------------------------------------------------
 
-class LabelTest : public engine_test::Stage {
-protected:
-    void SetUp() override {
-        engine_test::Stage::SetUp();
-        if (!std::filesystem::exists(engine_test::kSystemFont)) GTEST_SKIP() << "no system font";
-    }
-};
+using LabelTest = engine_test::Stage;
 
 TEST_F(LabelTest, SizeFollowsTheTextAndWrapsAtTheLineWidth) {
-    Label* one = Label::createWithTTF("Hello world", engine_test::kSystemFont, 40);
+    Label* one = Label::createWithTTF("Hello world", engine_test::kFont, 40);
     ASSERT_NE(one, nullptr);
     ASSERT_TRUE(one->hasFont());
     const Size s = one->getContentSize();
@@ -211,12 +205,12 @@ TEST_F(LabelTest, SizeFollowsTheTextAndWrapsAtTheLineWidth) {
     EXPECT_GT(s.height, 30.f);
     EXPECT_EQ(one->getStringNumLines(), 1);
 
-    Label* two = Label::createWithTTF("Hello\nworld", engine_test::kSystemFont, 40);
+    Label* two = Label::createWithTTF("Hello\nworld", engine_test::kFont, 40);
     EXPECT_EQ(two->getStringNumLines(), 2);
     EXPECT_NEAR(two->getContentSize().height, 2 * s.height, 2.f);
     EXPECT_LT(two->getContentSize().width, s.width);
 
-    Label* wrapped = Label::createWithTTF("one two three four five six seven", engine_test::kSystemFont, 40);
+    Label* wrapped = Label::createWithTTF("one two three four five six seven", engine_test::kFont, 40);
     const float unwrapped = wrapped->getContentSize().width;
     wrapped->setMaxLineWidth(200);
     EXPECT_GT(wrapped->getStringNumLines(), 2);
@@ -224,12 +218,12 @@ TEST_F(LabelTest, SizeFollowsTheTextAndWrapsAtTheLineWidth) {
     EXPECT_GT(unwrapped, 200.f);
 
     // Text without spaces (CJK) wraps between characters.
-    Label* cjk = Label::createWithTTF("色彩大战色彩大战色彩大战", engine_test::kSystemFont, 40);
+    Label* cjk = Label::createWithTTF("色彩大战色彩大战色彩大战", engine_test::kFont, 40);
     cjk->setMaxLineWidth(170);
     EXPECT_GE(cjk->getStringNumLines(), 3);
 
     // A fixed box is the content size whatever the text.
-    Label* boxed = Label::createWithTTF("x", engine_test::kSystemFont, 30, Size(300, 120), TextHAlignment::CENTER);
+    Label* boxed = Label::createWithTTF("x", engine_test::kFont, 30, Size(300, 120), TextHAlignment::CENTER);
     EXPECT_EQ(boxed->getContentSize(), Size(300, 120));
 
     one->setString("");
@@ -259,7 +253,7 @@ TEST_F(LabelTest, TextIsDrawnInItsColourAndAlignedInItsBox) {
         TextHAlignment align;
         float expectInLeft, expectInRight;  // fraction of the box where ink is expected
     };
-    Label* l = Label::createWithTTF("WWW", engine_test::kSystemFont, 60, Size(600, 100), TextHAlignment::LEFT,
+    Label* l = Label::createWithTTF("WWW", engine_test::kFont, 60, Size(600, 100), TextHAlignment::LEFT,
                                     TextVAlignment::CENTER);
     l->setTextColor(Color4B(255, 255, 0, 255));
     l->setAnchorPoint(Vec2::ZERO);
@@ -289,7 +283,7 @@ TEST_F(LabelTest, TextIsDrawnInItsColourAndAlignedInItsBox) {
 
 TEST_F(LabelTest, OutlineIsDrawnUnderTheFill) {
     scene()->addChild(LayerColor::create(Color4B(0, 0, 255, 255)));
-    Label* l = Label::createWithTTF("I", engine_test::kSystemFont, 200);
+    Label* l = Label::createWithTTF("I", engine_test::kFont, 200);
     l->setTextColor(Color4B(255, 255, 255, 255));
     l->enableOutline(Color4B(255, 0, 0, 255), 8);
     l->setPosition(320, 568);
@@ -313,7 +307,7 @@ protected:
 };
 
 TEST_F(CrispLabelTest, LayoutIsInDesignUnitsWhateverTheWindowScale) {
-    Label* l = Label::createWithTTF("Hello world", engine_test::kSystemFont, 40);
+    Label* l = Label::createWithTTF("Hello world", engine_test::kFont, 40);
     const Size designSize = l->getContentSize();
     scene()->addChild(l);
     frames(1);

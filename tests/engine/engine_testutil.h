@@ -28,7 +28,8 @@ inline std::ostream& operator<<(std::ostream& os, const Color3B& c) {
 
 namespace engine_test {
 
-inline const char* kSystemFont = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+// The game's own font (Latin, kana and the common ideographs), shipped loose in resources/.
+inline const char* kFont = TINTFEUD_SOURCE_DIR "/resources/fonts/MF_Yayuan.otf";
 
 // A minimal PNG writer (RGBA, stored deflate blocks) so that tests make real picture files.
 inline std::vector<unsigned char> encodePng(int w, int h, const std::vector<engine::Color4B>& pixels) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,13 +10,7 @@ namespace {
 
 using engine::Label;
 
-class LabelLineBreakTest : public engine_test::Stage {
-protected:
-    void SetUp() override {
-        engine_test::Stage::SetUp();
-        if (!std::filesystem::exists(engine_test::kSystemFont)) GTEST_SKIP() << "no system font";
-    }
-};
+using LabelLineBreakTest = engine_test::Stage;
 
 std::string FirstCharacter(const std::string& line) {
     std::size_t n = 1;
@@ -48,7 +41,7 @@ TEST_F(LabelLineBreakTest, PunctuationStaysWithItsNeighbour) {
         {"レベル3クリア!つぎへ", {"!"}, {}},
     };
     for (const Case& c : cases) {
-        Label* label = Label::createWithTTF(c.text, engine_test::kSystemFont, 40);
+        Label* label = Label::createWithTTF(c.text, engine_test::kFont, 40);
         ASSERT_NE(label, nullptr);
         for (int chars = 2; chars <= 8; ++chars) {
             label->setMaxLineWidth(40.f * chars + 5.f);
@@ -70,7 +63,7 @@ TEST_F(LabelLineBreakTest, PunctuationStaysWithItsNeighbour) {
 
 // Latin text still breaks at spaces only, and a line may begin with an opening bracket.
 TEST_F(LabelLineBreakTest, LatinTextBreaksAtSpaces) {
-    Label* label = Label::createWithTTF("Tap a colour (any colour) to flood", engine_test::kSystemFont, 40);
+    Label* label = Label::createWithTTF("Tap a colour (any colour) to flood", engine_test::kFont, 40);
     ASSERT_NE(label, nullptr);
     label->setMaxLineWidth(260.f);
     const std::vector<std::string> lines = label->getLines();
