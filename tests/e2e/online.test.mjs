@@ -170,7 +170,7 @@ test('two players are matched from the menu, play a whole battle and their stati
   assert.equal(await bob.quit(), 0);
 });
 
-test('a player alone gets the robot after 8 s and plays it to the end', { timeout: 120000 }, async (t) => {
+test('a player alone gets the robot after 8 s and plays it to the end', { timeout: 240000 }, async (t) => {
   const server = await Server.start(['--matchmaker-interval', '1']);
   t.after(() => server.stop());
   const ann = player(t, server.gameArgs(), 'Ann');
@@ -182,7 +182,8 @@ test('a player alone gets the robot after 8 s and plays it to the end', { timeou
   // The robot plays from an account of its own with a name of its own.
   const names = textsOf(boardOf(tree));
   assert.ok(names.includes('Ann'));
-  const end = await playToResult(ann);
+  // The robot waits 1 to 4 s before each of its moves.
+  const end = await playToResult(ann, 200);
   assert.ok(['win', 'lost'].includes(end.result));
   assert.equal(await ann.quit(), 0);
 });
