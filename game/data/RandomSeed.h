@@ -8,6 +8,7 @@
 // the clock.
 void SetRandomSeedOverride(std::optional<unsigned int> seed);
 std::optional<unsigned int> GetRandomSeedOverride();
-// The seed for the next reseeding: the clock in seconds, or with an override, the override
-// plus the number of seeds drawn since it was set.
+// The seed for the next reseeding: the clock in nanoseconds mixed with the number of seeds
+// drawn so far (so two within one tick of the clock differ too), or with an override, the
+// override plus the number of seeds drawn since it was set.
 unsigned int NextRandomSeed();

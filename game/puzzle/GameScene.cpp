@@ -22,6 +22,9 @@ namespace {
 
 constexpr const char* kFont = "fonts/MF_Yayuan.otf";
 constexpr float kBoardSquare = 600.f;
+// Long enough for most boards up to 14 x 14 to be proven on a slow phone; the search's own
+// limit on kept states bounds its memory whatever the time.
+double g_solveSeconds = 10.0;
 
 const char* StageTitleKey(int level) {
     switch (level) {
@@ -36,6 +39,21 @@ const char* StageTitleKey(int level) {
 
 GameScene::GameScene() {
     std::srand(NextRandomSeed());
+}
+
+GameScene::~GameScene() = default;
+
+void GameScene::SetSolveSeconds(double seconds) { g_solveSeconds = seconds > 0.0 ? seconds : 0.0; }
+double GameScene::GetSolveSeconds() { return g_solveSeconds; }
+
+void GameScene::onExit() {
+    // A board that leaves the screen has no result to show; its worker stops with it.
+    solve_.reset();
+    Layer::onExit();
+}
+
+std::optional<int> GameScene::FewestPossible() const {
+    return solve_ ? solve_->ProvenFewest() : std::nullopt;
 }
 
 bool GameScene::init() {
@@ -105,6 +123,11 @@ void GameScene::LoadPuzzleMenu() {
 
     flood::DrawLocalBoard(cells, width, height, twoPlayers);
     boardNode->Sync(cells, width, height);
+    if (!twoPlayers) {
+        solver::Options options;
+        options.seconds = g_solveSeconds;
+        solve_ = std::make_unique<solver::BackgroundSolve>(cells, width, height, options);
+    }
 
     const Size win = Director::getInstance()->getWinSize();
     const float pitch = BoardView::kCellPitch;
@@ -235,7 +258,11 @@ void GameScene::CheckSolve() {
             winner = -1;
             if (level <= kStageSmall && level >= kStageLarge && info) {
                 int& best = info->stageBest[-level - 1];
-                if (steps < best || best == 0) best = steps;
+                if (steps < best || best == 0) {
+                    best = steps;
+                    // Stored at once: a game closed or killed on the result screen keeps it.
+                    info->Save();
+                }
             }
         }
         finished = true;

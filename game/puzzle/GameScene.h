@@ -4,11 +4,14 @@
 // its end of the screen. The game parameters are read from PlayerInfo when it is built; the
 // end of a game goes to whoever set onFinished (the main-menu layer shows the result).
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
+#include "puzzle/BackgroundSolve.h"
 #include "puzzle/BoardView.h"
 #include "puzzle/ColourPanel.h"
 #include "puzzle/FloodRules.h"
@@ -16,8 +19,10 @@
 class GameScene : public engine::Layer {
 public:
     ENGINE_CREATE_FUNC(GameScene)
+    ~GameScene() override;
 
     bool init() override;
+    void onExit() override;
     void LoadPuzzleMenu();
     // The colour panel of side value 1 (bottom, side 0) or 2 (top, side 1), not yet added.
     engine::Node* LoadPlayerMenu(int side);
@@ -62,6 +67,15 @@ public:
     // game, -1 otherwise. Unset, the end only shows in finished / won / winner.
     std::function<void(bool won, int winner)> onFinished;
 
+    // The fewest moves that flood the board as it was dealt, when a single-player board's
+    // solve, started on a worker thread when the board was dealt, has proven them by now.
+    // Never waits: nothing while the solve runs, when it only found a best it could not prove
+    // shortest, and for two players.
+    std::optional<int> FewestPossible() const;
+    // The wall-clock time a board's solve may take (from the next board on).
+    static void SetSolveSeconds(double seconds);
+    static double GetSolveSeconds();
+
 protected:
     GameScene();
 
@@ -77,4 +91,5 @@ private:
         engine::RefPtr<engine::Label> score;
     };
     Panel panels_[2];
+    std::unique_ptr<solver::BackgroundSolve> solve_;
 };

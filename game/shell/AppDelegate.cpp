@@ -4,6 +4,7 @@
 
 #include "BuildSettings.h"
 #include "audio/Sound.h"
+#include "data/PlayerInfo.h"
 #include "engine/AudioPlayer.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -51,6 +52,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    // A game in the background may be ended without another word: the progress is written
+    // now, and the host puts the settings on disk right after this handler.
+    if (PlayerInfo* info = PlayerInfo::share()) info->Save();
     Director::getInstance()->pause();
     AudioPlayer* audio = AudioPlayer::getInstance();
     audio->pauseAllEffects();

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/PlayerInfo.h"
@@ -11,11 +16,13 @@
 #include "engine/FileUtils.h"
 #include "engine/Host.h"
 #include "engine/Label.h"
+#include "engine/UserDefault.h"
 #include "engine/View.h"
 #include "engine/Menu.h"
 #include "locale/LocalizedString.h"
 #include "puzzle/ColorPuzzle.h"
 #include "puzzle/GameScene.h"
+#include "puzzle/Solver.h"
 #include "shell/InitWorld.h"
 #include "shell/StartLayer.h"
 #include "puzzle_testutil.h"
@@ -37,6 +44,12 @@ protected:
         puzzle_test::RegisterBoardPictures();
         engine::FileUtils* files = engine::FileUtils::getInstance();
         files->setResourceRoot(TINTFEUD_SOURCE_DIR "/resources");
+        // A won stage stores its best: into a folder of the test's own, never the player's.
+        std::string pattern = (std::filesystem::temp_directory_path() / "tintfeud-board-XXXXXX").string();
+        dataDir = mkdtemp(pattern.data()) ? pattern : std::string();
+        ASSERT_FALSE(dataDir.empty());
+        engine::UserDefault::destroyInstance();
+        files->setWritablePath(dataDir);
         files->addSearchPath("Data");
         LocalizedString::CreateForIndex(0);
         PlayerInfo::Create();
@@ -55,6 +68,9 @@ protected:
         g_pStartLayer = savedStartLayer;
         engine::AutoreleasePool::getInstance()->clear();
         LocalizedString::Destroy();
+        engine::UserDefault::destroyInstance();
+        std::error_code ec;
+        if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
     }
 
     RefPtr<GameScene> Make(int level, bool twoPlayers = false, int w = 0, int h = 0) {
@@ -121,6 +137,7 @@ protected:
 
     PlayerInfo* info = nullptr;
     StartLayer* savedStartLayer = nullptr;
+    std::string dataDir;
 };
 
 TEST_F(GameSceneTest, LevelZeroIsSevenBySevenWithThirteenMoves) {
@@ -259,6 +276,11 @@ TEST_F(GameSceneTest, StageBestIsReplacedOnlyBySmallerCounts) {
         EXPECT_TRUE(s->finished);
         EXPECT_TRUE(s->won);
         EXPECT_EQ(info->stageBest[-c.level - 1], c.expectedBest);
+        // A new best is stored at once, not at some later save.
+        if (c.expectedBest != c.storedBest) {
+            const std::string key = "size_" + std::to_string(-c.level);
+            EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(key.c_str(), 0), c.expectedBest);
+        }
         for (int other = 0; other < 3; ++other)
             if (other != -c.level - 1) {
                 EXPECT_EQ(info->stageBest[other], 0);
@@ -553,4 +575,73 @@ TEST_F(GameSceneTest, AFixedSeedGivesEachBoardOfARunItsOwnCells) {
     InitWorld::SetRandomSeedOverride(20240601u);
     EXPECT_EQ(CellsOf(Make(0).get()), first);
     EXPECT_EQ(CellsOf(Make(0).get()), second);
+}
+
+namespace {
+
+std::size_t ThreadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// The board's solve runs in real time on its own thread; a minute is far more than it needs.
+std::optional<int> AwaitFewest(const GameScene* s) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!s->FewestPossible() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return s->FewestPossible();
+}
+
+}  // namespace
+
+// The solve starts when the board is dealt, on the board as dealt, whatever is played on it
+// meanwhile.
+TEST_F(GameSceneTest, ASinglePlayerBoardLearnsTheFewestMovesOfItsDealtBoard) {
+    const struct {
+        int level, side;
+    } cases[] = {{0, 7}, {2, 9}, {-1, 9}, {-4, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        RefPtr<GameScene> s = Make(c.level, false, c.side, c.side);
+        flood::Cells dealt;
+        std::memcpy(dealt, s->cells, sizeof dealt);
+        solver::Options plenty;
+        plenty.seconds = 60;
+        const solver::Result expected = solver::Solve(dealt, s->width, s->height, plenty);
+        ASSERT_TRUE(expected.optimal);
+        Press(s, 1, (s->cells[0][0] + 1) % 6);
+        const std::optional<int> fewest = AwaitFewest(s.get());
+        ASSERT_TRUE(fewest.has_value());
+        EXPECT_EQ(*fewest, static_cast<int>(expected.moves.size()));
+    }
+}
+
+TEST_F(GameSceneTest, TwoPlayerBoardsStartNoSolve) {
+    const std::size_t before = ThreadCount();
+    RefPtr<GameScene> s = Make(-1, true, 9, 9);
+    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(s->FewestPossible(), std::nullopt);
+}
+
+// A board too large to be proven at once: nothing is known yet, nothing waits for it, and
+// the board's end takes its worker with it.
+TEST_F(GameSceneTest, ALongSolveIsNotWaitedForAndEndsWithItsBoard) {
+    const double saved = GameScene::GetSolveSeconds();
+    GameScene::SetSolveSeconds(600);
+    const std::size_t before = ThreadCount();
+    {
+        RefPtr<GameScene> s = Make(-4, false, 20, 20);
+        EXPECT_EQ(ThreadCount(), before + 1);
+        EXPECT_EQ(s->FewestPossible(), std::nullopt);
+        std::vector<std::string> rows = Uniform(20, 20, '4');
+        rows[0][0] = '0';
+        SetBoard(s, rows);
+        Press(s, 1, 4);
+        EXPECT_TRUE(s->won);
+        EXPECT_EQ(s->FewestPossible(), std::nullopt);
+    }
+    engine::AutoreleasePool::getInstance()->clear();  // the last hold on the board
+    EXPECT_EQ(ThreadCount(), before);
+    GameScene::SetSolveSeconds(saved);
 }

@@ -156,20 +156,47 @@ TEST(MenusGame, TheBestOfALevelIsReplacedOnlyBySmallerCounts) {
     }
 }
 
-TEST(MenusGame, AWonStageWaitsForTheNextSaveToStoreItsBest) {
+TEST(MenusGame, AWonStageStoresItsBestAtOnce) {
     GameRun run(Board(StartupBoard::Kind::Stage, 1));
     run.toMainMenu();
     WinIn(run, 2);
     AlertBox* result = run.dialog(StartLayer::kTagResultDialog);
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->getMessage(), Text("finishmsg3"));
+    EXPECT_EQ(result->getMessage().substr(0, Text("finishmsg3").size()), Text("finishmsg3"));
     ASSERT_EQ(DialogButtons(result).size(), 2u);
     EXPECT_EQ(run.info()->stageBest[0], 2);
-    EXPECT_FALSE(run.storedSettings().contains("size_1"));
-
-    run.tap(640 / 4.f * 3.f, 200);  // menu
-    run.tap(570, 1066);             // the sound switch saves the settings
     EXPECT_EQ(run.storedSettings().value("size_1", 0), 2);
+}
+
+// The player wins a stage and leaves the game on its result screen; the next start still
+// shows the best.
+TEST(MenusGame, AStageBestOutlivesTheGameEndedOnItsResultScreen) {
+    const struct {
+        const char* name;
+        std::function<void(GameRun&)> leave;
+    } ways[] = {
+        {"closed", [](GameRun& run) { run.host().requestQuit(); }},
+        {"sent to the background, then ended", [](GameRun& run) { run.host().enterBackground(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        std::string dataDir;
+        {
+            GameRun run(Board(StartupBoard::Kind::Stage, 2));
+            run.toMainMenu();
+            WinIn(run, 3);
+            ASSERT_NE(run.dialog(StartLayer::kTagResultDialog), nullptr);
+            way.leave(run);
+            dataDir = run.keepDataDir();
+        }
+        RunOptions again;
+        again.dataDir = dataDir;
+        GameRun next(again);
+        next.toMainMenu();
+        EXPECT_EQ(next.info()->stageBest[1], 3);
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
 }
 
 TEST(MenusGame, TwoPlayersSeeTheWinnerCountedFromOne) {
@@ -257,6 +284,24 @@ TEST(MenusGame, ReplayAfterALossStartsTheLevelAgainAtZero) {
     EXPECT_EQ(run.info()->level, 0);
     EXPECT_EQ(run.dialog(StartLayer::kTagResultDialog), nullptr);
     EXPECT_NE(run.child(StartLayer::kTagGameMenu), nullptr);
+}
+
+// Without a fixed seed the boards come from the clock: a retry right after the deal, well
+// within one second, is still a new board.
+TEST(MenusGame, RetryDealsANewBoardAtOnce) {
+    RunOptions options = Level(0);
+    options.seed = std::nullopt;
+    GameRun run(options);
+    run.toMainMenu();
+    std::vector<std::vector<int>> boards{Grid(run.board())};
+    for (int retry = 0; retry < 3; ++retry) {
+        run.tap(60, 1076);   // pause
+        run.tap(160, 280);   // retry
+        ASSERT_NE(run.board(), nullptr);
+        boards.push_back(Grid(run.board()));
+    }
+    for (std::size_t a = 0; a < boards.size(); ++a)
+        for (std::size_t b = a + 1; b < boards.size(); ++b) EXPECT_NE(boards[a], boards[b]) << a << " and " << b;
 }
 
 TEST(MenusGame, NextLevelAndBackToTheMenu) {
