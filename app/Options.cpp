@@ -87,6 +87,7 @@ std::string usageText() {
            "  --control              read automation commands on stdin, answer JSON lines on stdout\n"
            "  --window WxH           window size in pixels\n"
            "  --data-dir DIR         folder for settings and player data\n"
+           "  --resources DIR        folder the game's pictures, sounds and texts are read from\n"
            "  --lang CODE            device language (en, zh, ja, fr, ...)\n"
            "  --seed N               fixed random seed instead of the clock\n"
            "  --server HOST[:PORT]   game server\n"
@@ -104,6 +105,7 @@ std::string usageText() {
            "  --solve FILE           print the fewest moves for the board text in FILE, then leave\n"
            "  --report-first-frame   print on stderr when the first frame is shown (headless: the\n"
            "                         first screenshot), for start-up timing\n"
+           "  --version              the game's version, then leave\n"
            "  --help                 this text\n";
 }
 
@@ -150,6 +152,9 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             o.reportFirstFrame = true;
         } else if (flag == "--help" || flag == "-h") {
             o.help = true;
+        } else if (flag == "--version") {
+            if (!noValue()) return false;
+            o.version = true;
         } else if (flag == "--window") {
             if (!needValue("a size WxH")) return false;
             if (!parseSize(value, 16384, o.windowWidth, o.windowHeight)) {
@@ -163,6 +168,13 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
                 return false;
             }
             o.dataDir = value;
+        } else if (flag == "--resources") {
+            if (!needValue("a folder")) return false;
+            if (value.empty()) {
+                error = "--resources needs a folder";
+                return false;
+            }
+            o.resourceDir = value;
         } else if (flag == "--lang") {
             if (!needValue("a language code")) return false;
             if (!validLanguageCode(value)) {

@@ -11,9 +11,11 @@ struct Options {
     bool headless = false;       // --headless: no display, software rendering
     bool control = false;        // --control: automation commands on stdin, JSON answers on stdout
     bool help = false;           // --help
+    bool version = false;        // --version
     int windowWidth = 0;         // --window WxH (pixels); 0 = the host's default
     int windowHeight = 0;
     std::string dataDir;         // --data-dir DIR; "" = the per-user preference folder
+    std::string resourceDir;     // --resources DIR; "" = looked up (see ResourceDir.h)
     std::string lang;            // --lang CODE; "" = the system locale
     std::optional<unsigned int> seed;  // --seed N: fixed random seed instead of the clock
     bool reportFirstFrame = false;     // --report-first-frame: start-up timing on stderr

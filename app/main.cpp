@@ -13,7 +13,9 @@
 #include "BuildSettings.h"
 #include "DesktopServices.h"
 #include "GameFactory.h"
+#include "InstallLayout.h"
 #include "Options.h"
+#include "ResourceDir.h"
 #include "SolveCommand.h"
 #include "battle/ServerSettings.h"
 #include "engine/Application.h"
@@ -55,9 +57,24 @@ bool prepareDataDir(const Options& options, std::string& dir, std::string& error
     return true;
 }
 
-std::string resourceDir() {
+// The folder of the running executable, "" when the system does not say.
+std::string executableDir() {
+    char* base = SDL_GetBasePath();
+    if (!base) return "";
+    std::string dir = base;
+    SDL_free(base);
+    return dir;
+}
+
+bool chooseResourceDir(const Options& options, std::string& dir, std::string& problem) {
+    ResourceSearch search;
+    search.flag = options.resourceDir;
     const char* env = std::getenv("TINTFEUD_RESOURCES");
-    return withSlash(env && *env ? env : build_settings::kResourceDir);
+    search.environment = env ? env : "";
+    search.executableDir = executableDir();
+    search.installedRelative = install_layout::kResourcesFromExecutable;
+    search.buildTree = build_settings::kResourceDir;
+    return findResourceDir(search, dir, problem);
 }
 
 }  // namespace
@@ -72,6 +89,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << usageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "tintfeud " << build_settings::kVersion << "\n";
         return 0;
     }
     if (options.solveFile) return runSolveCommand(*options.solveFile, std::cout, std::cerr);
@@ -91,6 +112,12 @@ int main(int argc, char** argv) {
         check.caFile = options.caFile.value_or("");
         return Nakama::runServerCheck(check, std::cout);
     }
+    std::string resources;
+    if (!chooseResourceDir(options, resources, error)) {
+        std::cerr << "tintfeud: " << error << "\n";
+        return 2;
+    }
+    if (!error.empty()) std::cerr << "tintfeud: " << error << "\n";
     setCurrentOptions(options);
     SetServerSettings(serverSettingsFromOptions(options));
     // Game flags (--server, --play-level, --check-server, ...) are read by the game side
@@ -103,6 +130,12 @@ int main(int argc, char** argv) {
     hostOptions.width = options.windowWidth;
     hostOptions.height = options.windowHeight;
     hostOptions.title = "Tintfeud";
+    if (!options.headless) {
+        // Desktop shells match a window to its desktop entry (and so its icon) by this class;
+        // one given in the environment is kept.
+        setenv("SDL_VIDEO_X11_WMCLASS", install_layout::kAppId, 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", install_layout::kAppId, 0);
+    }
     int status = 0;
     {
         engine::Host host(hostOptions);
@@ -131,7 +164,7 @@ int main(int argc, char** argv) {
         }
         engine::FileUtils* files = engine::FileUtils::getInstance();
         files->setWritablePath(dataDir);
-        files->setResourceRoot(resourceDir());
+        files->setResourceRoot(resources);
 
         if (options.headless) engine::AudioPlayer::setInstance(std::make_unique<engine::RecordingAudioPlayer>());
         else engine::AudioPlayer::setInstance(engine::createSdlMixerAudioPlayer());

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Rebuilds resources/ from the sources in assets/:
+# Rebuilds resources/ (and the desktop icons) from the sources in assets/:
 #   resources/Resources.zip      pictures, sounds and e_name.txt, encrypted with the archive
 #                                password setting (TINTFEUD_ARCHIVE_PASSWORD, default as in
 #                                CMakeLists.txt; it is read from the environment and never
@@ -14,6 +14,8 @@
 #                                ca-certificates bundle), for TLS to the game server on devices
 #                                without a certificate store of their own (loose: the network
 #                                layer reads it as a file path, before and apart from the archive)
+#   app/desktop/icons/           the application icon in the hicolor theme's sizes, which
+#                                cmake --install puts beside the desktop entry
 # The generated files are committed, so building and playing the game needs none of the
 # tools below. This script is not run by CI.
 set -euo pipefail
@@ -54,6 +56,13 @@ lame --silent -m j -b 96 -q 2 "$work/sounds/music_theme.wav" "$zipdir/media/musi
 for s in click pop finish Downer01; do
   lame --silent -m m -b 64 -q 2 "$work/sounds/$s.wav" "$zipdir/media/$s.mp3"
 done
+
+echo "desktop icons"
+$PY assets/desktop/make_icons.py "$work/icons" com.vexmoor.tintfeud
+rm -rf app/desktop/icons.part
+cp -r "$work/icons" app/desktop/icons.part
+rm -rf app/desktop/icons
+mv app/desktop/icons.part app/desktop/icons
 
 echo "font"
 $PY assets/font/make_font.py "$work/fonts/MF_Yayuan.otf" \

@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   xvfb xauth zip unzip
+  desktop-file-utils appstream
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

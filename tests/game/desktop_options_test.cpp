@@ -15,7 +15,7 @@ bool parse(std::vector<const char*> args, Options& o, std::string& error) {
 TEST(DesktopOptionsTest, HostAndGameFlagsAreRead) {
     Options o;
     std::string error;
-    ASSERT_TRUE(parse({"--headless", "--control", "--window", "720x1280", "--data-dir", "/tmp/x", "--lang", "ja_JP",
+    ASSERT_TRUE(parse({"--headless", "--control", "--window", "720x1280", "--data-dir", "/tmp/x", "--resources", "/opt/r", "--lang", "ja_JP",
                        "--seed", "4294967295", "--server", "example.org:7351", "--server-key", "k", "--ssl",
                        "--play-stage", "-2", "--two-players", "--board=9x11", "--check-server", "[::1]",
                        "--player-id", "id1", "--player-name", "Ann B"},
@@ -26,6 +26,7 @@ TEST(DesktopOptionsTest, HostAndGameFlagsAreRead) {
     EXPECT_EQ(o.windowWidth, 720);
     EXPECT_EQ(o.windowHeight, 1280);
     EXPECT_EQ(o.dataDir, "/tmp/x");
+    EXPECT_EQ(o.resourceDir, "/opt/r");
     EXPECT_EQ(o.lang, "ja_JP");
     EXPECT_EQ(o.seed, 4294967295u);
     EXPECT_EQ(o.serverHost, "example.org");
@@ -62,6 +63,9 @@ TEST(DesktopOptionsTest, MalformedFlagsAreRefusedWithAReason) {
         {"--headless=yes"},
         {"--frobnicate"},
         {"--data-dir", ""},
+        {"--resources"},
+        {"--resources", ""},
+        {"--version=2"},
     };
     for (const auto& args : cases) {
         Options o;
@@ -82,6 +86,11 @@ TEST(DesktopOptionsTest, DefaultsWithoutFlagsAndHelp) {
     EXPECT_FALSE(o.serverHost.has_value());
     ASSERT_TRUE(parse({"--help"}, o, error));
     EXPECT_TRUE(o.help);
+    EXPECT_FALSE(o.version);
+    ASSERT_TRUE(parse({"--version"}, o, error));
+    EXPECT_TRUE(o.version);
+    EXPECT_NE(usageText().find("--version"), std::string::npos);
+    EXPECT_NE(usageText().find("--resources DIR"), std::string::npos);
     EXPECT_NE(usageText().find("--control"), std::string::npos);
 }
 
