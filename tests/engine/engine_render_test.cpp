@@ -143,6 +143,47 @@ TEST_F(LetterboxTest, BarsOutsideTheDesignStayBlack) {
     EXPECT_NEAR(p.y, 568.f, 1e-3f);
 }
 
+// With the view's leave, what lies behind the whole design (a background, a dialog's dimming)
+// reaches the window's edges; everything else still stops at the design rectangle.
+TEST_F(LetterboxTest, BackgroundsReachOverTheBarsWhenTheViewLetsThem) {
+    struct Clipper : Node {
+        void visit(Renderer& r, const AffineTransform& t, const Color3B& c, uint8_t o) override {
+            r.pushClip(Rect(0, 0, 640, 1136));
+            Node::visit(r, t, c, o);
+            r.popClip();
+        }
+    };
+    director()->getView()->setBackgroundOverBars(true);
+    scene()->addChild(LayerColor::create(Color4B(200, 100, 0, 255)));  // as large as the design
+    LayerColor* low = LayerColor::create(Color4B(0, 0, 255, 255), 640, 100);
+    scene()->addChild(low);  // the whole width, not the whole design: stays inside
+    auto* clip = new Clipper();
+    clip->init();
+    clip->autorelease();
+    clip->addChild(LayerColor::create(Color4B(0, 255, 0, 255), 2000, 2000));
+    clip->setPosition(-500, 600);
+    scene()->addChild(clip);  // covers the design's top, but inside a clip
+    auto picture = shot();
+    ASSERT_EQ(picture->getPixelsWide(), 1000);
+    for (int x : {0, 90, 179, 821, 910, 999}) {
+        EXPECT_TRUE(near(at(picture, x, 500), Color4B(200, 100, 0, 255))) << x << ": " << at(picture, x, 500);
+        EXPECT_TRUE(near(at(picture, x, 1100), Color4B(200, 100, 0, 255))) << x << ": " << at(picture, x, 1100);
+        EXPECT_TRUE(near(at(picture, x, 100), Color4B(200, 100, 0, 255))) << x << ": " << at(picture, x, 100);
+    }
+    EXPECT_TRUE(near(atDesign(picture, 320, 50), Color4B(0, 0, 255, 255)));
+    EXPECT_TRUE(near(atDesign(picture, 320, 1000), Color4B(0, 255, 0, 255)));
+
+    // A dimming layer over everything dims the bars as well.
+    scene()->addChild(LayerColor::create(Color4B(0, 0, 0, 128)));
+    picture = shot();
+    EXPECT_TRUE(near(at(picture, 90, 500), Color4B(100, 50, 0, 255), 3)) << at(picture, 90, 500);
+    EXPECT_TRUE(near(atDesign(picture, 320, 50), Color4B(0, 0, 127, 255), 3)) << atDesign(picture, 320, 50);
+
+    director()->getView()->setBackgroundOverBars(false);
+    picture = shot();
+    EXPECT_TRUE(near(at(picture, 90, 500), Color4B(0, 0, 0, 255))) << "off again: black bars";
+}
+
 TEST_F(RenderTest, ClipRectanglesLimitDrawing) {
     struct Clipper : Node {
         void visit(Renderer& r, const AffineTransform& t, const Color3B& c, uint8_t o) override {

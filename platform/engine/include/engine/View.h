@@ -37,6 +37,12 @@ public:
     Size getDesignResolutionSize() const { return designSize_; }
     ResolutionPolicy getResolutionPolicy() const { return policy_; }
 
+    // On: solid colour quads that cover the whole design rectangle (a screen's background,
+    // a dialog's dimming) are drawn over the letterbox bars too, so the screen's own colour
+    // reaches the window's edges. Off (the default): nothing is drawn on the bars, they stay black.
+    void setBackgroundOverBars(bool on);
+    bool isBackgroundOverBars() const { return backgroundOverBars_; }
+
     // Pixels per design unit.
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
@@ -63,6 +69,7 @@ protected:
     float scaleX_ = 1.f;
     float scaleY_ = 1.f;
     Rect viewport_;
+    bool backgroundOverBars_ = false;
 };
 
 }  // namespace engine

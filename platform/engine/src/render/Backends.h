@@ -11,8 +11,9 @@ namespace engine {
 
 class Renderer;
 
-// Plays a frame's draw list on an SDL renderer: letterbox bars black, the design
-// rectangle mapped by the view's show-all scale, batched SDL_RenderGeometry calls.
+// Plays a frame's draw list on an SDL renderer: letterbox bars black (or the background the
+// view lets over them), the design rectangle mapped by the view's show-all scale, batched
+// SDL_RenderGeometry calls.
 // preferBlits: draw upright quads as blits (much faster on software renderers).
 void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, bool preferBlits);
 

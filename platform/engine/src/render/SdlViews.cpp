@@ -256,6 +256,16 @@ bool blitAxisAligned(SDL_Renderer* sdl, Batch& batch, const DrawCommand& c, cons
     return true;
 }
 
+// A background the view lets reach over the letterbox bars: an untextured upright quad of one
+// colour that covers the whole design rectangle.
+bool coversDesign(const DrawCommand& c, const PixelQuad& q, const SDL_Rect& design) {
+    if (c.type != DrawCommand::Type::SolidQuad || !q.upright) return false;
+    for (int i = 1; i < 4; ++i)
+        if (c.color[i] != c.color[0]) return false;
+    return q.rect.x <= float(design.x) && q.rect.y <= float(design.y) && q.rect.x + q.rect.w >= float(design.x + design.w) &&
+           q.rect.y + q.rect.h >= float(design.y + design.h);
+}
+
 }  // namespace
 
 void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, bool preferBlits) {
@@ -263,8 +273,10 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, boo
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
     SDL_RenderClear(sdl);
-    // Nothing is drawn on the letterbox bars.
+    // Nothing is drawn on the letterbox bars, but for backgrounds when the view lets them.
     const SDL_Rect base = viewportClip(view);
+    const bool backgroundOverBars = view.isBackgroundOverBars();
+    bool clippedToDesign = true;
     SDL_RenderSetClipRect(sdl, &base);
 
     const float sx = view.getScaleX(), sy = view.getScaleY();
@@ -285,11 +297,13 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, boo
                 batch.flush();
                 SDL_Rect r = pixelClip(view, c.clip);
                 SDL_RenderSetClipRect(sdl, &r);
+                clippedToDesign = false;
                 break;
             }
             case DrawCommand::Type::PopClip: {
                 batch.flush();
-                if (c.clip.size.width < 0.f) {
+                clippedToDesign = c.clip.size.width < 0.f;
+                if (clippedToDesign) {
                     SDL_RenderSetClipRect(sdl, &base);
                 } else {
                     SDL_Rect r = pixelClip(view, c.clip);
@@ -306,6 +320,16 @@ void playDrawList(SDL_Renderer* sdl, const View& view, const Renderer& list, boo
                     if (!tex) break;
                 }
                 const PixelQuad q = toPixelQuad(c, toPixel);
+                if (backgroundOverBars && clippedToDesign && coversDesign(c, q, base)) {
+                    batch.flush();
+                    drawMode.set(blendModeFor(c));
+                    const Color4B& col = c.color[0];
+                    SDL_SetRenderDrawColor(sdl, col.r, col.g, col.b, col.a);
+                    SDL_RenderSetClipRect(sdl, nullptr);
+                    SDL_RenderFillRect(sdl, nullptr);
+                    SDL_RenderSetClipRect(sdl, &base);
+                    break;
+                }
                 // Upright quads wholly off the design rectangle are left out; this also keeps
                 // far-off coordinates away from SDL's integer rectangles.
                 if (q.upright && !(q.rect.x < float(base.x + base.w) && q.rect.x + q.rect.w > float(base.x) &&

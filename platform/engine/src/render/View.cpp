@@ -34,6 +34,12 @@ void View::setDesignResolutionSize(float width, float height, ResolutionPolicy p
     updateMapping();
 }
 
+void View::setBackgroundOverBars(bool on) {
+    if (backgroundOverBars_ == on) return;
+    backgroundOverBars_ = on;
+    Director::getInstance()->setNeedsRedraw();
+}
+
 void View::updateMapping() {
     const Size design = (designSize_.width > 0.f && designSize_.height > 0.f) ? designSize_ : frameSize_;
     if (design.width <= 0.f || design.height <= 0.f || frameSize_.width <= 0.f) return;
