@@ -158,7 +158,7 @@ TEST_F(BridgeJvmTest, RewardStatusIsJavasOwn) {
     }
 }
 
-TEST_F(BridgeJvmTest, ReviewIsTrueOnlyForOne) {
+TEST_F(BridgeJvmTest, RequestReviewIsTrueOnlyWhenTheJavaSideAnswersOne) {
     const struct {
         int java;
         bool expected;

@@ -168,7 +168,7 @@ TEST(NakamaObjSettings, LargestBattleMessageFitsTheServerLimit) {
                                                               << " bytes framed";
 }
 
-TEST_F(NakamaObjTest, LoginStoresTheSessionThenRaisesEvent1) {
+TEST_F(NakamaObjTest, LoginStoresTheSessionBeforeReportingLoginSucceeded) {
     auto o = makeObj(server_->port());
     std::string name = "player-" + std::to_string(::getpid());
     bool sessionFirst = false;
@@ -196,7 +196,7 @@ TEST_F(NakamaObjTest, LoginWhileLoggedInDoesNothing) {
     EXPECT_EQ(log_.events.size(), before);
 }
 
-TEST_F(NakamaObjTest, FailedLoginRaisesEvent2AndALaterLoginReplacesTheClient) {
+TEST_F(NakamaObjTest, AWrongKeyReportsLoginFailedAndALaterLoginReplacesTheClient) {
     auto o = makeObj(server_->port(), "wrong-key");
     std::string id = uniqueId("retry");
     o->Login(id.c_str(), "", true);
@@ -213,7 +213,7 @@ TEST_F(NakamaObjTest, FailedLoginRaisesEvent2AndALaterLoginReplacesTheClient) {
     ASSERT_TRUE(pump({o.get()}, [&] { return log_.has(o.get(), kNakamaLoginSucceeded); }));
 }
 
-TEST_F(NakamaObjTest, LoginToAClosedPortRaisesEvent2) {
+TEST_F(NakamaObjTest, LoginToAClosedPortReportsLoginFailed) {
     int port;
     {
         testsupport::FaultServer closed([](auto&, auto&) {}, 0);
@@ -225,7 +225,7 @@ TEST_F(NakamaObjTest, LoginToAClosedPortRaisesEvent2) {
     EXPECT_NE(log_.of(o.get(), kNakamaLoginFailed)[0].text.find("cannot connect"), std::string::npos);
 }
 
-TEST_F(NakamaObjTest, StorageWriteThenReadRaisesEvent14) {
+TEST_F(NakamaObjTest, AWrittenObjectIsReadBackAsAStorageObjectEventAndIsPublic) {
     auto o = loggedIn("storage");
     o->WriteStorageObject("Tintfeud", "SaveData", "{\"played\":3}");
     pumpFor([&] { o->GetTick(0.05f); }, 100ms);
@@ -249,7 +249,7 @@ TEST_F(NakamaObjTest, ReadOfNothingRaisesNothing) {
 }
 
 // A server whose storage read answers with two objects.
-TEST(NakamaObjStorage, TwoObjectsReadRaiseEvent14Twice) {
+TEST(NakamaObjStorage, AReadAnsweredWithTwoObjectsReportsAStorageObjectEventForEach) {
     const std::string token =  // claims {"uid":"u","usn":"n","exp":9999999999}
         "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJ1aWQiOiJ1IiwidXNuIjoibiIsImV4cCI6OTk5OTk5OTk5OX0.c2ln";
     auto answer = [](const std::string& body) {
@@ -417,7 +417,7 @@ TEST_F(NakamaObjTest, DestroyedObjectLeavesTheMatchForTheOther) {
     EXPECT_EQ(log_.of(raw, 0).size(), before);
 }
 
-TEST_F(NakamaObjTest, ServerGoingAwayRaisesEvent5) {
+TEST_F(NakamaObjTest, AServerGoingAwayReportsRtDisconnectedWithItsCloseCode) {
     StandInServer own;
     ASSERT_TRUE(own.ok());
     auto o = makeObj(own.port());

@@ -125,7 +125,7 @@ TEST_F(FactoriesTest, ButtonBodyComesFromTheCacheOrFromTheFile) {
     EXPECT_EQ(fromCache->getContentSize(), Size(90.f, 40.f));
 }
 
-TEST_F(FactoriesTest, TextOnlyButtonIsALabelItemWhoseLabelCarriesTag100) {
+TEST_F(FactoriesTest, TextOnlyButtonIsALabelItemWhoseLabelCarriesTheContentTag) {
     MenuItemLabel* button = CreateButton(nullptr, "Retry", "fonts/MF_Yayuan.otf", Color3B(9, 9, 9), nullptr, nullptr);
     ASSERT_NE(button, nullptr);
     auto* label = dynamic_cast<Label*>(button->getLabel());

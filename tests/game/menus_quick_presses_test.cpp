@@ -18,7 +18,7 @@ int CountTagged(const GameRun& run, int tag) {
 
 // A level chosen in the list, then the same button pressed again while the list slides out
 // to the right (it has moved a third of the way after 0.1 s).
-TEST(ReviewMenus, ALevelListSlidingAwayStartsNothingMore) {
+TEST(MenusUnderQuickPresses, ALevelListSlidingAwayStartsNothingMore) {
     struct Case {
         const char* name;
         bool helpSeen;
@@ -58,7 +58,7 @@ TEST(ReviewMenus, ALevelListSlidingAwayStartsNothingMore) {
 }
 
 // The list being closed with its back button does not take presses on its way out either.
-TEST(ReviewMenus, ALevelListClosedByItsBackButtonIgnoresPresses) {
+TEST(MenusUnderQuickPresses, ALevelListClosedByItsBackButtonIgnoresPresses) {
     RunOptions options;
     options.settings = [](engine::UserDefault* store) { store->setBoolForKey("help_on", true); };
     GameRun run(options);
