@@ -1,6 +1,7 @@
 // Network costs of the Nakama client on loopback: one match message from SendMatchData to the
 // other client's match-data callback through the stand-in server, beside a bare WebSocket echo
-// of the same bytes through Node (the floor), and the CPU one idle tick() costs.
+// of the same bytes through Node (the floor); the CPU a board message itself costs both sides
+// (written, read back), and the CPU one idle tick() costs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 
 #include "../tests/nakama/StandInServer.h"
 #include "nakama/Nakama.h"
+#include "battle/MatchMessages.h"
 #include "nakama/detail/Parse.h"
 #include "puzzle/BoardText.h"
 #include "puzzle/FloodRules.h"
@@ -187,6 +189,44 @@ void BM_BareWebSocketEcho(benchmark::State& state) {
     s.close(ws::close_code::normal, ec);
 }
 BENCHMARK(BM_BareWebSocketEcho)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// A 13 x 13 board message without the network, as both sides handle it: the host writes the
+// board text and its frame; the joiner reads the frame the server relays (the same data under
+// "match_data", with the sender's presence), the message's tag and then the board. Argument:
+// 0 the writing side, 1 the reading side, 2 both (the figure beside the echo's round trip).
+void BM_BoardMessageCodec(benchmark::State& state) {
+    const int part = int(state.range(0));
+    flood::Cells cells;
+    std::srand(7);
+    flood::DrawBattleBoard(cells, 13, 13);
+    const std::string matchId = "6a1d1c35-0b9e-4b5a-9b57-3d8e6f0f4a11.";
+    const std::string text = board::ExportBoard(cells, 13, 13);
+    const std::string relayed = R"({"match_data":{"match_id":")" + matchId +
+                                R"(","presence":{"user_id":"0b6e54a2-6a47-4c1e-9f0e-2f6c1f1d9a3b","session_id":"4f3e2d1c-5b6a-4978-8a9b-0c1d2e3f4a5b","username":"host"},"op_code":"1","data":")" +
+                                detail::encodeBase64(text) + R"(","reliable":true}})";
+    flood::Cells read{};
+    int width = 0, height = 0;
+    for (auto _ : state) {
+        if (part != 1) {
+            std::string frame = detail::rtMatchDataSend(matchId, 1, board::ExportBoard(cells, 13, 13), {}, true);
+            benchmark::DoNotOptimize(frame.data());
+        }
+        if (part != 0) {
+            detail::RtMessage m;
+            std::string why;
+            if (!detail::parseRtMessage(relayed, m, why)) return state.SkipWithError(why.c_str());
+            const match::Message message = match::Parse(m.matchData.data);
+            if (message.tag != match::kTagPuzzle ||
+                board::ImportBoard(m.matchData.data.c_str(), m.matchData.data.size(), read, width, height) !=
+                    board::ReadResult::Read)
+                return state.SkipWithError("the board did not read back");
+            benchmark::DoNotOptimize(read);
+        }
+    }
+    state.counters["payload_bytes"] = double(text.size());
+    state.counters["frame_bytes"] = double(relayed.size());
+}
+BENCHMARK(BM_BoardMessageCodec)->ArgName("part")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // One tick of a logged-in client with an open, quiet realtime socket (what NakamaObj does 20
 // times a second while nothing happens).

@@ -44,30 +44,31 @@ bool digits(const std::string& s, std::size_t pos, std::size_t n, int& out) {
 
 }  // namespace
 
+void appendBase64(std::string& out, const std::string& in) {
+    const std::size_t full = in.size() / 3 * 3;
+    const std::size_t at = out.size();
+    out.resize(at + (in.size() + 2) / 3 * 4);
+    char* o = &out[at];
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    for (std::size_t i = 0; i < full; i += 3) {
+        const std::uint32_t v = (std::uint32_t(p[i]) << 16) | (std::uint32_t(p[i + 1]) << 8) | p[i + 2];
+        *o++ = kB64[(v >> 18) & 63];
+        *o++ = kB64[(v >> 12) & 63];
+        *o++ = kB64[(v >> 6) & 63];
+        *o++ = kB64[v & 63];
+    }
+    const std::size_t rest = in.size() - full;
+    if (rest == 0) return;
+    const std::uint32_t v = (std::uint32_t(p[full]) << 16) | (rest == 2 ? std::uint32_t(p[full + 1]) << 8 : 0u);
+    *o++ = kB64[(v >> 18) & 63];
+    *o++ = kB64[(v >> 12) & 63];
+    *o++ = rest == 2 ? kB64[(v >> 6) & 63] : '=';
+    *o = '=';
+}
+
 std::string encodeBase64(const std::string& in) {
     std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        std::uint32_t v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
-                          static_cast<unsigned char>(in[i + 2]);
-        out += kB64[(v >> 18) & 63];
-        out += kB64[(v >> 12) & 63];
-        out += kB64[(v >> 6) & 63];
-        out += kB64[v & 63];
-    }
-    if (i + 1 == in.size()) {
-        std::uint32_t v = static_cast<unsigned char>(in[i]) << 16;
-        out += kB64[(v >> 18) & 63];
-        out += kB64[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == in.size()) {
-        std::uint32_t v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8);
-        out += kB64[(v >> 18) & 63];
-        out += kB64[(v >> 12) & 63];
-        out += kB64[(v >> 6) & 63];
-        out += '=';
-    }
+    appendBase64(out, in);
     return out;
 }
 

@@ -12,6 +12,20 @@ std::string dumpJson(const json& j) { return j.dump(-1, ' ', false, json::error_
 
 json parseJson(const std::string& text) { return json::parse(text, nullptr, false); }
 
+void appendJsonString(std::string& out, const std::string& text) {
+    // Printable ASCII other than the quote and the backslash needs no escape and is valid
+    // UTF-8; anything else goes through the general writer.
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') {
+            out += dumpJson(json(text));
+            return;
+        }
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
 const json* member(const json& j, const char* key) {
     if (!j.is_object()) return nullptr;
     auto it = j.find(key);

@@ -17,6 +17,9 @@ using nlohmann::json;
 std::string dumpJson(const json& j);
 // A discarded value (not an exception) for text that is not JSON.
 json parseJson(const std::string& text);
+// Appends a string as the general writer above writes it (quoted, escaped, invalid UTF-8
+// replaced); the common plain text is copied as it is.
+void appendJsonString(std::string& out, const std::string& text);
 
 const json* member(const json& j, const char* key);
 std::string str(const json& j, const char* key);

@@ -245,20 +245,39 @@ std::string rtMatchLeave(const std::string& cid, const std::string& matchId) {
     return dumpJson(envelope(cid, "match_leave", {{"match_id", matchId}}));
 }
 
+// A match message is sent many times a second in a battle, and its data (a whole board) is
+// most of it: the frame is written straight into one text, base64 included, with the bytes of
+// the general writer (members in the order of their keys, no spaces).
 std::string rtMatchDataSend(const std::string& matchId, std::int64_t opCode, const std::string& data,
                             const std::vector<NUserPresence>& presences, bool reliable) {
-    json b = {{"match_id", matchId}, {"op_code", std::to_string(opCode)}, {"data", encodeBase64(data)}};
-    if (reliable) b["reliable"] = true;
+    std::string out;
+    out.reserve(80 + matchId.size() + (data.size() + 2) / 3 * 4 + presences.size() * 100);
+    out += "{\"match_data_send\":{\"data\":\"";
+    appendBase64(out, data);
+    out += "\",\"match_id\":";
+    appendJsonString(out, matchId);
+    out += ",\"op_code\":\"";
+    out += std::to_string(opCode);
+    out += '"';
     if (!presences.empty()) {
-        json list = json::array();
-        for (const auto& p : presences) {
-            json pj = {{"user_id", p.userId}, {"session_id", p.sessionId}};
-            if (!p.username.empty()) pj["username"] = p.username;
-            list.push_back(std::move(pj));
+        out += ",\"presences\":[";
+        for (std::size_t i = 0; i < presences.size(); ++i) {
+            const NUserPresence& p = presences[i];
+            out += i ? ",{\"session_id\":" : "{\"session_id\":";
+            appendJsonString(out, p.sessionId);
+            out += ",\"user_id\":";
+            appendJsonString(out, p.userId);
+            if (!p.username.empty()) {
+                out += ",\"username\":";
+                appendJsonString(out, p.username);
+            }
+            out += '}';
         }
-        b["presences"] = std::move(list);
+        out += ']';
     }
-    return dumpJson(envelope("", "match_data_send", std::move(b)));
+    if (reliable) out += ",\"reliable\":true";
+    out += "}}";
+    return out;
 }
 
 std::string rtPing(const std::string& cid) { return dumpJson(envelope(cid, "ping", json::object())); }

@@ -10,6 +10,8 @@
 namespace Nakama::detail {
 
 std::string encodeBase64(const std::string& bytes);
+// The same characters appended to a text that is being written.
+void appendBase64(std::string& out, const std::string& bytes);
 // Standard or URL-safe alphabet, padded or not; nullopt when it is not base64.
 std::optional<std::string> decodeBase64(const std::string& text);
 std::string urlEncode(const std::string& text);
