@@ -27,6 +27,8 @@ bool PlayerInfo::Load() {
     engine::UserDefault* store = engine::UserDefault::getInstance();
     helpSeen = store->getBoolForKey("help_on", false);
     soundOn = store->getBoolForKey("sfx_on", true);
+    // Settings written before the aid existed have no such key: the aid starts off.
+    aidOn = store->getBoolForKey("aid_on", false);
     for (int n = 1; n <= kLevelCount; ++n) {
         levelCleared[n - 1] = store->getBoolForKey(Key("level_", n).c_str(), false);
         // A best is a number of winning moves, so at least 1; anything else means none.
@@ -44,6 +46,7 @@ void PlayerInfo::Save() {
     engine::UserDefault* store = engine::UserDefault::getInstance();
     store->setBoolForKey("help_on", helpSeen);
     store->setBoolForKey("sfx_on", soundOn);
+    store->setBoolForKey("aid_on", aidOn);
     for (int n = 1; n <= kLevelCount; ++n) {
         store->setBoolForKey(Key("level_", n).c_str(), levelCleared[n - 1]);
         store->setIntegerForKey(Key("step_", n).c_str(), levelBest[n - 1]);

@@ -32,6 +32,7 @@ public:
     bool night = false;                    // not stored: every start is in the day theme
     bool soundOn = true;                   // "sfx_on"
     bool helpSeen = false;                 // "help_on"
+    bool aidOn = false;                    // "aid_on": a symbol on every cell and colour button
     int stageBest[kStageCount] = {0, 0, 0};  // "size_1".."size_3"; 0 = none yet
     bool levelCleared[kLevelCount] = {};   // "level_1".."level_24"
     int levelBest[kLevelCount];            // "step_1".."step_24"; -1 = none yet

@@ -5,6 +5,10 @@
 // The view holds its sprites by tag (tag y * width + x, the tag tests and automation look
 // them up by), so a repaint touches one sprite without searching the children, and a board
 // of another size reuses the sprite of each tag, as a lookup by tag would.
+//
+// With the colour-blind aid on, each cell sprite carries the symbol of its colour as its own
+// child (tag kTagSymbol), untinted and centred, so lookups on the view by tag find the
+// cells as before, and a repaint changes the symbol with the colour.
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "engine/Sprite.h"
@@ -39,23 +43,50 @@ public:
 
     // The sprite of (x, y) of the synced grid, or null (outside, or its picture missing).
     engine::Sprite* CellSprite(int x, int y) const;
+    // The aid's symbol on that cell while the aid is on, or null (aid off, outside the grid,
+    // or a picture missing).
+    engine::Sprite* CellSymbol(int x, int y) const;
+
+    // Puts the aid's symbols on every cell (on) or takes them away (off) at once. A view
+    // starts as the player's settings say (off without them).
+    void ShowSymbols(bool on);
+    bool SymbolsShown() const { return symbolsOn_; }
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
     Origin GetOrigin() const { return origin_; }
 
     static constexpr float kCellPitch = 64.f;
     static constexpr const char* kCellPicture = "color_white.png";
+    // Tag of the aid's symbol on a cell sprite and on a colour button's picture; no other
+    // node of a board has it.
+    static constexpr int kTagSymbol = 998;
+    // The aid's picture of colour number 0..5 ("aid_symbol_<n>.png"), or null.
+    static const char* SymbolPicture(int colour);
+    // Its frame (loaded and cached once), or null (no colour number, or the picture missing).
+    static engine::SpriteFrame* SymbolFrame(int colour);
 
 protected:
-    explicit BoardView(Origin origin) : origin_(origin) {}
+    explicit BoardView(Origin origin);
 
 private:
     static constexpr int kMaxCells = flood::kMaxSide * flood::kMaxSide;
 
+    // The symbol of the cell of that tag in line with its colour (-1: none shown).
+    void PlaceSymbol(int tag, int colour);
+    // Looks the six symbol frames up while the aid is on (a missing one is looked for again
+    // at the next Sync), so a repaint only picks one.
+    void LoadSymbolFrames();
+
     Origin origin_;
     int columns_ = 0;
     int rows_ = 0;
+    bool symbolsOn_ = false;
     // Indexed by tag. Retained, so a sprite someone took off the view is never a dangling
     // pointer; Sync replaces it.
     engine::RefPtr<engine::Sprite> sprites_[kMaxCells];
+    // The aid's symbol of each cell sprite (kept while the aid is off, hidden), and the
+    // colour each cell shows, so turning the aid on needs no board.
+    engine::RefPtr<engine::Sprite> symbols_[kMaxCells];
+    signed char shown_[kMaxCells];
+    engine::RefPtr<engine::SpriteFrame> symbolFrames_[flood::kColourCount];
 };

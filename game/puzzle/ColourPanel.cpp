@@ -1,5 +1,6 @@
 #include "puzzle/ColourPanel.h"
 
+#include "data/PlayerInfo.h"
 #include "puzzle/BoardView.h"
 #include "widgets/Factories.h"
 
@@ -47,11 +48,41 @@ void ColourPanel::Build(const std::function<void(Ref*)>& press) {
         addChild(button, 0, i);
         buttons_[i] = button;
     }
+    const PlayerInfo* settings = PlayerInfo::share();
+    ShowSymbols(settings && settings->aidOn);
+}
+
+void ColourPanel::ShowSymbols(bool on) {
+    symbolsOn_ = on;
+    for (int i = 0; i < flood::kColourCount; ++i) {
+        RefPtr<Sprite>& symbol = symbols_[i];
+        Node* picture = buttons_[i] ? buttons_[i]->getLabel() : nullptr;
+        if (symbol && symbol->getParent() != picture) symbol = nullptr;
+        if (!symbol && on && picture) {
+            if (SpriteFrame* frame = BoardView::SymbolFrame(i)) {
+                // Untinted (the picture passes no colour on) and under the cross.
+                if (Sprite* made = Sprite::createWithSpriteFrame(frame)) {
+                    const Rect box = picture->getBoundingBox();
+                    made->setPosition(box.size.width * 0.5f, box.size.height * 0.5f);
+                    picture->addChild(made, kIconZOrder - 1, BoardView::kTagSymbol);
+                    symbol = made;
+                }
+            }
+        }
+        if (symbol) symbol->setVisible(on);
+        FadeSymbol(i);
+    }
+}
+
+void ColourPanel::FadeSymbol(int i) {
+    if (Sprite* symbol = symbols_[i]) symbol->setOpacity(taken_[i] ? kCrossedSymbolOpacity : 255);
 }
 
 void ColourPanel::Refresh(int takenA, int takenB) {
     for (int i = 0; i < flood::kColourCount; ++i) {
         const bool taken = i == takenA || i == takenB;
+        taken_[i] = taken;
+        FadeSymbol(i);
         if (Sprite* cross = crosses_[i]) {
             cross->setVisible(taken);
             cross->setColor(Color3B::WHITE);
@@ -71,4 +102,8 @@ MenuItem* ColourPanel::Button(int colour) const {
 
 Sprite* ColourPanel::Cross(int colour) const {
     return flood::IsColour(colour) ? crosses_[colour].get() : nullptr;
+}
+
+Sprite* ColourPanel::Symbol(int colour) const {
+    return symbolsOn_ && flood::IsColour(colour) ? symbols_[colour].get() : nullptr;
 }

@@ -2,7 +2,9 @@
 // The six colour buttons a side picks its move from, shared by the one-device board and
 // the two battle boards. Button i (tag i) is the cell picture in board colour i, at
 // (-250 + 100 i, 0), 90 units across; a white cross (tag 999) on it marks a colour that may
-// not be picked, and such a button is disabled.
+// not be picked, and such a button is disabled. With the colour-blind aid on, the picture
+// also carries the colour's symbol (tag BoardView::kTagSymbol), under the cross; a
+// crossed-out button's symbol is faded, so the white cross still reads over the white shape.
 #include <functional>
 
 #include "engine/Menu.h"
@@ -28,18 +30,31 @@ public:
     engine::MenuItem* Button(int colour) const;
     // Its cross, or null (no such button, or the cross picture missing).
     engine::Sprite* Cross(int colour) const;
+    // Its symbol while the aid is on, or null (aid off, no such button, or the picture missing).
+    engine::Sprite* Symbol(int colour) const;
+
+    // Puts the aid's symbols on the buttons (on) or takes them away (off). A panel starts as
+    // the player's settings say (off without them).
+    void ShowSymbols(bool on);
+    bool SymbolsShown() const { return symbolsOn_; }
 
     static constexpr int kTagCross = 999;
     static constexpr float kButtonScale = 1.40625f;  // the 64-unit picture drawn 90 across
     static constexpr unsigned char kWaitingOpacity = 150;
+    static constexpr unsigned char kCrossedSymbolOpacity = 90;
 
 protected:
     ColourPanel() = default;
 
 private:
     void Build(const std::function<void(engine::Ref*)>& press);
+    // The symbol of button i faded while the button is crossed out.
+    void FadeSymbol(int i);
 
     // Retained, so a button someone took off the panel is never a dangling pointer.
     engine::RefPtr<engine::MenuItemLabel> buttons_[flood::kColourCount];
     engine::RefPtr<engine::Sprite> crosses_[flood::kColourCount];
+    engine::RefPtr<engine::Sprite> symbols_[flood::kColourCount];
+    bool symbolsOn_ = false;
+    bool taken_[flood::kColourCount] = {};
 };

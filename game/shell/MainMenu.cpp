@@ -1,4 +1,5 @@
-// The main menu (its five choices, sound and day/night switches) and the help pages.
+// The main menu (its five choices, the sound, day/night and colour-blind aid switches) and the
+// help pages.
 #include <string>
 
 #include "audio/Sound.h"
@@ -25,6 +26,8 @@ void SetButtonPicture(MenuItemLabel* item, const char* picture) {
     if (!sprite || !sprite->getSpriteFrame()) return;
     if (MenuItemImage* body = dynamic_cast<MenuItemImage*>(item->getLabel())) body->setNormalSpriteFrame(sprite->getSpriteFrame());
 }
+
+const char* AidPicture(bool on) { return on ? "btn_aid_on.png" : "btn_aid_off.png"; }
 
 }  // namespace
 
@@ -89,6 +92,15 @@ void StartLayer::LoadMainMenu() {
         dayNight->setPosition(60.f, H - 70.f);
         menu->addChild(dayNight, 0, kTagDayNight);
     }
+
+    // Under the day/night switch: both change how the board looks. Below the top
+    // decoration, whose tiles it would pass for beside the other switches. Its pictures are
+    // the board's own colours, so it is not tinted.
+    const bool aidOn = info && info->aidOn;
+    if (MenuItemLabel* aid = CreateButton(AidPicture(aidOn), nullptr, kFont, kWhite, this, press)) {
+        aid->setPosition(60.f, H - 150.f);
+        menu->addChild(aid, 0, kTagAid);
+    }
 }
 
 void StartLayer::SlideMainMenuOut() {
@@ -146,6 +158,13 @@ void StartLayer::menuCallbackBtnFunc(Ref* sender) {
             }
             break;
         }
+        case kTagAid:
+            // Saved at once, like the sound; every board and colour button built from now
+            // on shows the symbols (none is on screen while the main menu is).
+            info->aidOn = !info->aidOn;
+            info->Save();
+            SetButtonPicture(dynamic_cast<MenuItemLabel*>(item), AidPicture(info->aidOn));
+            break;
         default:
             break;
     }

@@ -99,6 +99,7 @@ public:
     static constexpr int kTagMoreApps = 14;
     static constexpr int kTagSound = 12;
     static constexpr int kTagDayNight = 15;
+    static constexpr int kTagAid = 16;  // the colour-blind aid's switch
     // The inert item of a menu that holds extra nodes, and the lobby under it.
     static constexpr int kTagHolderItem = 19;
     static constexpr int kTagLobby = 10001;

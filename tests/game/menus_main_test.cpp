@@ -1,8 +1,10 @@
-// The main menu: layout, the sound and day/night switches, the help pages, more apps and the
-// online battle menu, driven by taps at design points.
+// The main menu: layout, the sound, day/night and colour-blind aid switches, the help pages,
+// more apps and the online battle menu, driven by taps at design points.
 #include <cmath>
 
 #include "battle/PlayerInfoLayer.h"
+#include "puzzle/BoardView.h"
+#include "puzzle/ColourPanel.h"
 #include "shell_harness.h"
 
 using namespace shelltest;
@@ -22,6 +24,50 @@ std::string ShownPicture(engine::Node* item) {
     for (const auto& sprite : Find(tree, [](const nlohmann::json& n) { return n.contains("picture"); }))
         return sprite["picture"].get<std::string>();
     return "";
+}
+
+// The colour panels of a board: panel node of side tag 1 or 2, holding the panel by that tag.
+std::vector<ColourPanel*> Panels(GameScene* board) {
+    std::vector<ColourPanel*> out;
+    for (int side : {GameScene::kTagPanel1, GameScene::kTagPanel2})
+        if (engine::Node* panel = board->getChildByTag(side))
+            if (auto* colours = dynamic_cast<ColourPanel*>(panel->getChildByTag(side))) out.push_back(colours);
+    return out;
+}
+
+// Every cell of the board and every colour button shows its symbol (aid on) or none is
+// shown (aid off); the cells stay the board's children by their tags either way.
+void ExpectAid(GameScene* board, bool on) {
+    ASSERT_NE(board, nullptr);
+    BoardView* view = board->boardNode;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->SymbolsShown(), on);
+    for (int y = 0; y < board->height; ++y)
+        for (int x = 0; x < board->width; ++x) {
+            SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
+            EXPECT_EQ(view->getChildByTag(y * board->width + x), view->CellSprite(x, y));
+            engine::Sprite* symbol = view->CellSymbol(x, y);
+            EXPECT_EQ(symbol != nullptr, on);
+            if (symbol) {
+                EXPECT_EQ(symbol->getSpriteFrame(), BoardView::SymbolFrame(board->cells[y][x]));
+            }
+        }
+    const std::vector<ColourPanel*> panels = Panels(board);
+    EXPECT_EQ(panels.size(), board->twoPlayers ? 2u : 1u);
+    for (ColourPanel* panel : panels)
+        for (int colour = 0; colour < 6; ++colour) {
+            SCOPED_TRACE(colour);
+            EXPECT_EQ(panel->getChildByTag(colour), panel->Button(colour));
+            engine::Sprite* symbol = panel->Symbol(colour);
+            EXPECT_EQ(symbol != nullptr, on);
+            if (symbol) {
+                EXPECT_EQ(symbol->getSpriteFrame(), BoardView::SymbolFrame(colour));
+            }
+        }
+}
+
+Seed HelpSeen() {
+    return [](engine::UserDefault* store) { store->setBoolForKey("help_on", true); };
 }
 
 }  // namespace
@@ -62,6 +108,11 @@ TEST(MenusMain, ButtonsAndLogoStandWhereTheLayoutPutsThem) {
     ASSERT_NE(dayNight, nullptr);
     EXPECT_EQ(dayNight->getPosition(), Vec2(60, 1066));
     EXPECT_EQ(ShownPicture(dayNight), "btn_night.png");
+    engine::Node* aid = menu->getChildByTag(StartLayer::kTagAid);
+    ASSERT_NE(aid, nullptr);
+    EXPECT_EQ(aid->getPosition(), Vec2(60, 986));
+    EXPECT_EQ(aid->getColor(), engine::Color3B::WHITE);
+    EXPECT_EQ(ShownPicture(aid), "btn_aid_off.png");
 
     engine::Node* background = run.child(StartLayer::kTagBackground);
     ASSERT_NE(background, nullptr);
@@ -127,6 +178,72 @@ TEST(MenusMain, SoundOffIsSilentOnTheNextStart) {
     }
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
+}
+
+TEST(MenusMain, AidSwitchSavesEachTimeAndTheNextBoardsFollowIt) {
+    RunOptions options;
+    options.settings = HelpSeen();
+    GameRun run(options);
+    run.toMainMenu();
+    run.audio()->takeCalls();
+
+    for (bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        run.tap(60, 986);
+        EXPECT_EQ(run.info()->aidOn, on);
+        EXPECT_EQ(run.storedSettings().value("aid_on", !on), on);
+        EXPECT_EQ(ShownPicture(MainMenu(run)->getChildByTag(StartLayer::kTagAid)), on ? "btn_aid_on.png" : "btn_aid_off.png");
+        bool clicked = false;
+        for (const auto& call : run.audio()->takeCalls()) clicked |= call.name == "playEffect";
+        EXPECT_TRUE(clicked);
+        // The other switches are left as they were.
+        EXPECT_TRUE(run.info()->soundOn);
+        EXPECT_FALSE(run.info()->night);
+    }
+
+    run.tap(320, 708);
+    run.tap(270, 668);  // Small
+    GameScene* board = run.board();
+    ExpectAid(board, true);
+    // A move repaints the corner's region; its symbols follow.
+    const int colour = FreeColour(board);
+    const Vec2 button = ColourButton(run.design(), 1, colour);
+    run.tap(button.x, button.y);
+    EXPECT_EQ(board->steps, 1);
+    EXPECT_EQ(board->cells[0][0], colour);
+    ExpectAid(board, true);
+}
+
+// Stored on, the aid is on at the next start; a settings file from before the aid (no such
+// key) starts with it off. The two-player board on one device shows it on both panels.
+TEST(MenusMain, AidAsStoredOnTheNextStart) {
+    const struct {
+        const char* name;
+        Seed settings;
+        bool on;
+    } cases[] = {
+        {"stored on",
+         [](engine::UserDefault* store) {
+             store->setBoolForKey("help_on", true);
+             store->setBoolForKey("aid_on", true);
+         },
+         true},
+        {"an older file", HelpSeen(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.settings = c.settings;
+        GameRun run(options);
+        run.toMainMenu();
+        EXPECT_EQ(run.info()->aidOn, c.on);
+        EXPECT_EQ(ShownPicture(MainMenu(run)->getChildByTag(StartLayer::kTagAid)), c.on ? "btn_aid_on.png" : "btn_aid_off.png");
+        run.tap(320, 608);  // two players
+        run.tap(320, 668);  // Small
+        ASSERT_NE(run.board(), nullptr);
+        EXPECT_TRUE(run.board()->twoPlayers);
+        ExpectAid(run.board(), c.on);
+    }
 }
 
 TEST(MenusMain, NightThemeAndHelpShowLightTextOnTheDarkBackground) {

@@ -107,6 +107,61 @@ TEST_F(PlayerInfoTest, NightThemeIsNotStored) {
     EXPECT_EQ(next.GetFontColor(), engine::Color3B(81, 93, 106));
 }
 
+// The colour-blind aid is off unless a settings file says "aid_on": true; files written
+// before the aid existed (every other key there, this one absent) read as off.
+TEST_F(PlayerInfoTest, AidIsOnOnlyWhenStoredOn) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool aidOn;
+        bool soundOn;  // the file's other values are still read beside the aid
+    };
+    const Case cases[] = {
+        {"no file", nullptr, false, true},
+        {"file of an older game",
+         "{\"help_on\": true, \"sfx_on\": false, \"level_1\": true, \"step_1\": 9, \"size_1\": 20}", false, false},
+        {"stored on", "{\"sfx_on\": false, \"aid_on\": true}", true, false},
+        {"stored off", "{\"aid_on\": false}", false, true},
+        {"a text", "{\"aid_on\": \"true\"}", false, true},
+        {"a number", "{\"aid_on\": 1.5}", false, true},
+        {"corrupt", "{\"sfx_on\": false, \"aid_on\": tr", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        fs::remove(dir_ + "/settings.json");
+        if (c.file) {
+            FILE* f = std::fopen((dir_ + "/settings.json").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.file, f);
+            std::fclose(f);
+        }
+        PlayerInfo info;
+        EXPECT_TRUE(info.Load());
+        EXPECT_EQ(info.aidOn, c.aidOn);
+        EXPECT_EQ(info.soundOn, c.soundOn);
+    }
+}
+
+TEST_F(PlayerInfoTest, TurningTheAidOnSurvivesARestart) {
+    PlayerInfo info;
+    info.Load();
+    EXPECT_FALSE(info.aidOn);
+    info.aidOn = true;
+    info.Save();
+    Restart();
+    EXPECT_TRUE(Store()->getBoolForKey("aid_on", false));
+    PlayerInfo next;
+    next.Load();
+    EXPECT_TRUE(next.aidOn);
+    next.aidOn = false;
+    next.Save();
+    Restart();
+    PlayerInfo last;
+    last.Load();
+    EXPECT_FALSE(last.aidOn);
+}
+
 TEST_F(PlayerInfoTest, LastLevelStopsAtTheFirstGap) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/PlayerInfo.h"
 #include "engine/FileUtils.h"
 #include "engine/Sprite.h"
 #include "puzzle/BoardView.h"
@@ -147,6 +148,154 @@ TEST_F(BoardViewTest, ACellWithoutAColourAndASpriteTakenAwayAreHandled) {
     view->Sync(cells, 2, 2);
     EXPECT_EQ(view->getChildrenCount(), 4u);
     ExpectShows(view, cells, 2, 2);
+}
+
+// The colour-blind aid: each shown cell carries the symbol of its colour as the one child of
+// its sprite, while the view's own children stay the cells by their tags.
+class BoardSymbolsTest : public BoardViewTest {
+protected:
+    void SetUp() override {
+        BoardViewTest::SetUp();
+        puzzle_test::RegisterSymbolPictures();
+    }
+    // Every used cell shows the symbol of its colour (the frame of that colour's picture,
+    // white, centred on the cell, tag 998), and the view's children are the cells alone.
+    static void ExpectSymbols(BoardView* view, const flood::Cells& cells, int w, int h) {
+        ExpectShows(view, cells, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
+                engine::Sprite* cell = view->CellSprite(x, y);
+                engine::Sprite* symbol = view->CellSymbol(x, y);
+                ASSERT_NE(symbol, nullptr);
+                EXPECT_EQ(symbol->getParent(), cell);
+                EXPECT_EQ(cell->getChildByTag(BoardView::kTagSymbol), symbol);
+                EXPECT_EQ(cell->getChildrenCount(), 1u);
+                EXPECT_TRUE(symbol->isVisible());
+                EXPECT_EQ(symbol->getSpriteFrame(), BoardView::SymbolFrame(cells[y][x]));
+                EXPECT_EQ(symbol->getContentSize().width, 40.f + float(cells[y][x]));
+                EXPECT_EQ(symbol->getDisplayedColor(), engine::Color3B::WHITE);
+                EXPECT_EQ(symbol->getPosition(), Vec2(32, 32));
+            }
+        for (Node* child : view->getChildren()) EXPECT_NE(child->getTag(), BoardView::kTagSymbol);
+    }
+};
+
+TEST_F(BoardSymbolsTest, SymbolsFollowTheRepaintsOfTheRules) {
+    flood::Cells cells = {};
+    Fill(cells, {"0012", "0212", "3453"});
+    RefPtr<BoardView> view = BoardView::create(BoardView::Origin::BottomLeft);
+    view->ShowSymbols(true);
+    view->Sync(cells, 4, 3);
+    EXPECT_EQ(view->getChildrenCount(), 12u);
+    ExpectSymbols(view, cells, 4, 3);
+    engine::Sprite* untouched = view->CellSymbol(3, 1);
+
+    flood::UpdateColor(cells, 4, 3, 0, 0, 2, 0, &BoardView::RepaintCell, view.get());
+    ExpectSymbols(view, cells, 4, 3);
+    flood::UpdateColor(cells, 4, 3, 0, 0, 1, 2, &BoardView::RepaintCell, view.get());
+    ExpectSymbols(view, cells, 4, 3);
+    EXPECT_EQ(view->CellSymbol(3, 1), untouched);
+    EXPECT_EQ(view->getChildrenCount(), 12u);
+
+    // Refused repaints leave the symbol as they leave the colour.
+    view->Repaint(0, 0, 6);
+    view->Repaint(4, 0, 2);
+    ExpectSymbols(view, cells, 4, 3);
+
+    // A smaller board: the cells beyond it are hidden with their symbols; a larger one again
+    // shows each cell's own symbol.
+    Fill(cells, {"54", "33"});
+    view->Sync(cells, 2, 2);
+    ExpectSymbols(view, cells, 2, 2);
+    EXPECT_EQ(view->CellSymbol(2, 0), nullptr);
+    Fill(cells, {"0123", "4501", "2345"});
+    view->Sync(cells, 4, 3);
+    ExpectSymbols(view, cells, 4, 3);
+}
+
+TEST_F(BoardSymbolsTest, TurningTheAidOnAndOffChangesTheShownBoardAtOnce) {
+    flood::Cells cells = {};
+    Fill(cells, {"012", "345"});
+    RefPtr<BoardView> view = BoardView::create(BoardView::Origin::Centre);
+    view->ShowSymbols(false);
+    view->Sync(cells, 3, 2);
+    for (int tag = 0; tag < 6; ++tag) EXPECT_EQ(view->getChildByTag(tag)->getChildrenCount(), 0u) << tag;
+    // Repaints while off are what the symbols show once the aid is on.
+    flood::UpdateColor(cells, 3, 2, 0, 0, 1, 0, &BoardView::RepaintCell, view.get());
+    view->ShowSymbols(true);
+    EXPECT_TRUE(view->SymbolsShown());
+    ExpectSymbols(view, cells, 3, 2);
+
+    view->ShowSymbols(false);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(view->CellSymbol(x, y), nullptr);
+            Node* symbol = view->CellSprite(x, y)->getChildByTag(BoardView::kTagSymbol);
+            ASSERT_NE(symbol, nullptr);
+            EXPECT_FALSE(symbol->isVisible());
+        }
+    // Repainted while off, shown again with the new colour.
+    flood::UpdateColor(cells, 3, 2, 0, 0, 5, 1, &BoardView::RepaintCell, view.get());
+    view->ShowSymbols(true);
+    ExpectSymbols(view, cells, 3, 2);
+}
+
+TEST_F(BoardSymbolsTest, ABoardStartsAsTheSettingsSay) {
+    PlayerInfo::Create();
+    PlayerInfo* settings = PlayerInfo::share();
+    const bool saved = settings->aidOn;
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        settings->aidOn = on;
+        RefPtr<BoardView> view = BoardView::create(BoardView::Origin::BottomLeft);
+        EXPECT_EQ(view->SymbolsShown(), on);
+        // The battle board is a view of its own kind, and follows the settings too.
+        std::srand(3);
+        RefPtr<ColorPuzzle> battle = ColorPuzzle::Create(5, 5);
+        EXPECT_EQ(battle->SymbolsShown(), on);
+        EXPECT_EQ(battle->CellSymbol(4, 4) != nullptr, on);
+        if (on) ExpectSymbols(battle, battle->cells, 5, 5);
+    }
+    settings->aidOn = saved;
+}
+
+TEST_F(BoardSymbolsTest, ACellWithoutAColourOrAMissingSymbolPictureShowsNoSymbol) {
+    flood::Cells cells = {};
+    Fill(cells, {"01", "23"});
+    cells[0][1] = 9;
+    RefPtr<BoardView> view = BoardView::create(BoardView::Origin::BottomLeft);
+    view->ShowSymbols(true);
+    view->Sync(cells, 2, 2);
+    EXPECT_EQ(view->CellSymbol(1, 0), nullptr);
+    EXPECT_NE(view->CellSymbol(0, 0), nullptr);
+
+    // Someone takes a cell away: its new sprite gets a symbol of its own.
+    cells[0][1] = 4;
+    view->removeChildByTag(3);
+    view->Sync(cells, 2, 2);
+    ExpectSymbols(view, cells, 2, 2);
+
+    // Without the symbol pictures the cells are drawn and played as before, with no symbols.
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
+    for (int colour = 0; colour < 6; ++colour) frames->removeSpriteFrameByName(BoardView::SymbolPicture(colour));
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string root = files->getResourceRoot();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setResourceRoot("/nonexistent-tintfeud-resources");
+    files->setSearchPaths({});
+    RefPtr<BoardView> bare = BoardView::create(BoardView::Origin::BottomLeft);
+    bare->ShowSymbols(true);
+    bare->Sync(cells, 2, 2);
+    bare->Repaint(0, 0, 5);
+    files->setResourceRoot(root);
+    files->setSearchPaths(paths);
+    cells[0][0] = 5;
+    ExpectShows(bare, cells, 2, 2);
+    for (int tag = 0; tag < 4; ++tag) EXPECT_EQ(bare->getChildByTag(tag)->getChildrenCount(), 0u) << tag;
+    EXPECT_EQ(bare->CellSymbol(0, 0), nullptr);
+    EXPECT_EQ(BoardView::SymbolPicture(-1), nullptr);
+    EXPECT_EQ(BoardView::SymbolPicture(6), nullptr);
 }
 
 TEST_F(BoardViewTest, MissingPictureLeavesTheCellsUndrawn) {

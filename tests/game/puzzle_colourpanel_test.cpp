@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "data/PlayerInfo.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "puzzle/BoardView.h"
@@ -99,6 +100,87 @@ TEST_F(ColourPanelTest, OnlyTheActivePanelIsOpaqueAndPressable) {
     EXPECT_TRUE(panel->Cross(1)->isVisible());
     EXPECT_FALSE(panel->Button(1)->isEnabled());
     EXPECT_TRUE(panel->Button(0)->isEnabled());
+}
+
+// The colour-blind aid on the buttons: each picture carries its colour's symbol, white,
+// centred, under the cross, without changing what the panel's tags find.
+class ColourPanelSymbolsTest : public ColourPanelTest {
+protected:
+    void SetUp() override {
+        puzzle_test::RegisterSymbolPictures();
+        ColourPanelTest::SetUp();
+    }
+    void ExpectSymbols(bool shown) {
+        EXPECT_EQ(panel->getChildrenCount(), 6u);
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            auto* button = dynamic_cast<MenuItemLabel*>(panel->Button(i));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(panel->getChildByTag(i), button);
+            engine::Node* picture = button->getLabel();
+            EXPECT_EQ(picture->getChildByTag(ColourPanel::kTagCross), panel->Cross(i));
+            engine::Node* symbol = picture->getChildByTag(BoardView::kTagSymbol);
+            EXPECT_EQ(panel->Symbol(i), shown ? symbol : nullptr);
+            if (!shown) {
+                if (symbol) {
+                    EXPECT_FALSE(symbol->isVisible());
+                }
+                continue;
+            }
+            ASSERT_NE(symbol, nullptr);
+            EXPECT_TRUE(symbol->isVisible());
+            EXPECT_EQ(static_cast<engine::Sprite*>(symbol)->getSpriteFrame(), BoardView::SymbolFrame(i));
+            EXPECT_EQ(symbol->getDisplayedColor(), engine::Color3B::WHITE);
+            EXPECT_EQ(symbol->getPosition(), Vec2(32, 32));
+            EXPECT_LT(symbol->getLocalZOrder(), panel->Cross(i)->getLocalZOrder());
+        }
+    }
+};
+
+TEST_F(ColourPanelSymbolsTest, SymbolsGoOnAndOffUnderTheCrosses) {
+    panel->ShowSymbols(true);
+    ExpectSymbols(true);
+    // Crossing out and dimming keep the symbols; a crossed-out button shows both, its
+    // symbol faded so that the white cross reads over the white shape.
+    panel->Refresh(2, 5);
+    panel->SetActive(false);
+    ExpectSymbols(true);
+    EXPECT_TRUE(panel->Cross(2)->isVisible());
+    EXPECT_EQ(panel->Symbol(2)->getDisplayedColor(), engine::Color3B::WHITE);
+    // Opacities as the waiting panel passes its own 150 down: 150 * 90 / 255, rounded.
+    const struct {
+        int colour;
+        unsigned char own, displayed;
+    } faded[] = {{0, 255, 150}, {2, 90, 53}, {3, 255, 150}, {5, 90, 53}};
+    for (const auto& f : faded) {
+        SCOPED_TRACE(f.colour);
+        EXPECT_EQ(panel->Symbol(f.colour)->getOpacity(), f.own);
+        EXPECT_EQ(panel->Symbol(f.colour)->getDisplayedOpacity(), f.displayed);
+    }
+    panel->ShowSymbols(false);
+    ExpectSymbols(false);
+    // Crossed out while the aid was off: the symbols made now are faded as well; a refresh
+    // that frees a colour brings its symbol back to full.
+    panel->Refresh(1, 2);
+    panel->ShowSymbols(true);
+    ExpectSymbols(true);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(panel->Symbol(i)->getOpacity(), i == 1 || i == 2 ? ColourPanel::kCrossedSymbolOpacity : 255) << i;
+}
+
+TEST_F(ColourPanelSymbolsTest, APanelStartsAsTheSettingsSay) {
+    PlayerInfo::Create();
+    PlayerInfo* settings = PlayerInfo::share();
+    const bool saved = settings->aidOn;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        settings->aidOn = on;
+        panel = ColourPanel::create([](Ref*) {});
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->SymbolsShown(), on);
+        ExpectSymbols(on);
+    }
+    settings->aidOn = saved;
 }
 
 }  // namespace

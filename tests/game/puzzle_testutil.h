@@ -21,4 +21,11 @@ inline void RegisterBoardPictures() {
     RegisterPicture("btn_x.png", 48);
 }
 
+// The colour-blind aid's six symbols, each its own frame of a size of its own (40 + n), so a
+// test can tell which one a sprite shows.
+inline void RegisterSymbolPictures() {
+    for (int colour = 0; colour < 6; ++colour)
+        RegisterPicture("aid_symbol_" + std::to_string(colour) + ".png", 40 + colour);
+}
+
 }  // namespace puzzle_test
