@@ -1,9 +1,10 @@
 #include "engine/FileUtils.h"
 
 #include "services/PosixFile.h"
+#include "services/ResourceName.h"
+#include "services/ZipArchive.h"
 
 #include <SDL.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,46 +12,21 @@
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace engine {
 
 namespace {
 
-// Bounds on what one read may claim, so a damaged size field cannot make us allocate wildly.
+using resourcename::normaliseRelative;
+
+// Bound on what one read may claim, so a damaged size field cannot make us allocate wildly.
 constexpr std::size_t kMaxLooseFileBytes = std::size_t(1) << 30;
-constexpr zip_uint64_t kMaxEntryBytes = zip_uint64_t(1) << 28;
 
 const char kZipPrefix[] = "zip:";
 
 bool startsWith(const std::string& s, const char* prefix)
 {
     return s.rfind(prefix, 0) == 0;
-}
-
-// Lexical normal form of a relative name ("./a//b/" -> "a/b"). False for names that are
-// empty after normalising or that contain ".." or NUL.
-bool normaliseRelative(const std::string& in, std::string& out)
-{
-    out.clear();
-    if (in.find('\0') != std::string::npos)
-        return false;
-    std::size_t pos = 0;
-    while (pos <= in.size()) {
-        std::size_t end = in.find('/', pos);
-        if (end == std::string::npos)
-            end = in.size();
-        std::string part = in.substr(pos, end - pos);
-        pos = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..")
-            return false;
-        if (!out.empty())
-            out += '/';
-        out += part;
-    }
-    return !out.empty();
 }
 
 std::string stripTrailingSlashes(std::string s)
@@ -60,76 +36,13 @@ std::string stripTrailingSlashes(std::string s)
     return s;
 }
 
-struct Archive {
-    std::string path;                  // as opened; part of the entries' full paths
-    std::string password;
-    std::vector<unsigned char> memory; // backing store of an in-memory mount
-    zip_t* zip = nullptr;
-    std::unordered_map<std::string, zip_uint64_t> entries;  // normalised name -> index
-
-    Archive() = default;
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
-    ~Archive()
-    {
-        if (zip)
-            zip_discard(zip);
-    }
-};
-
-bool isEncrypted(const zip_stat_t& st)
-{
-    return (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
-}
-
-// Reads one entry in full. Reading to the end is what makes libzip compare the CRC (and,
-// for AES, the authentication code), so a wrong password or damaged data fails here.
-bool readEntry(const Archive& a, zip_uint64_t index, std::vector<unsigned char>& out)
-{
-    out.clear();
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(a.zip, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxEntryBytes)
-        return false;
-    zip_file_t* f = nullptr;
-    if (isEncrypted(st)) {
-        if (a.password.empty() || !zip_encryption_method_supported(st.encryption_method, 0))
-            return false;
-        f = zip_fopen_index_encrypted(a.zip, index, 0, a.password.c_str());
-    } else {
-        f = zip_fopen_index(a.zip, index, 0);
-    }
-    if (!f)
-        return false;
-    out.resize(static_cast<std::size_t>(st.size));
-    std::size_t got = 0;
-    bool ok = true;
-    while (got < out.size()) {
-        zip_int64_t n = zip_fread(f, out.data() + got, out.size() - got);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    if (ok) {
-        unsigned char extra;
-        ok = zip_fread(f, &extra, 1) == 0;  // end of data: CRC checked, no bytes beyond the size
-    }
-    if (zip_fclose(f) != 0)
-        ok = false;
-    if (!ok)
-        out.clear();
-    return ok;
-}
-
 }  // namespace
 
 struct FileUtils::Impl {
     std::string resourceRoot;
     mutable std::string writablePath;
     std::vector<std::string> searchPaths{""};
-    std::vector<std::unique_ptr<Archive>> archives;
+    std::vector<std::unique_ptr<ZipArchive>> archives;
 
     // Normal form of a search path, or false when it must not be used.
     static bool normaliseSearchPath(const std::string& in, std::string& out)
@@ -192,7 +105,7 @@ struct FileUtils::Impl {
     }
 
     // Splits "zip:<archive>#<entry>" against the mounted archives.
-    bool splitArchivePath(const std::string& full, const Archive*& archive, zip_uint64_t& index,
+    bool splitArchivePath(const std::string& full, const ZipArchive*& archive, zip_uint64_t& index,
                           std::string* entryName = nullptr) const
     {
         for (const auto& a : archives) {
@@ -309,62 +222,9 @@ bool FileUtils::mountArchive(const std::string& name, const std::string& passwor
             return false;
     }
 
-    auto archive = std::make_unique<Archive>();
-    archive->path = path;
-    archive->password = password;
-    zip_error_t error;
-    zip_error_init(&error);
-    if (readIntoMemory) {
-        if (posixfile::readRegularFile(path, archive->memory, kMaxLooseFileBytes) != posixfile::ReadResult::Ok ||
-            archive->memory.empty())
-            return false;
-        zip_source_t* src = zip_source_buffer_create(archive->memory.data(), archive->memory.size(), 0, &error);
-        if (src) {
-            archive->zip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-            if (!archive->zip)
-                zip_source_free(src);
-        }
-    } else {
-        int code = 0;
-        archive->zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    }
-    zip_error_fini(&error);
-    if (!archive->zip)
+    std::unique_ptr<ZipArchive> archive = openZipArchive(path, password, readIntoMemory);
+    if (!archive)
         return false;
-    if (!password.empty())
-        zip_set_default_password(archive->zip, password.c_str());
-
-    // Index the files and pick the entry that proves the archive (and its password) good:
-    // the smallest encrypted one, or else the smallest of all.
-    zip_int64_t count = zip_get_num_entries(archive->zip, 0);
-    zip_int64_t probe = -1;
-    bool probeEncrypted = false;
-    zip_uint64_t probeSize = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive->zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            continue;
-        std::string entryName = st.name;
-        if (entryName.empty() || entryName.back() == '/')
-            continue;  // folder entries
-        std::string key;
-        if (!normaliseRelative(entryName, key))
-            continue;  // an entry that climbs out is never reachable
-        archive->entries.emplace(key, static_cast<zip_uint64_t>(i));
-        bool enc = isEncrypted(st);
-        zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : ~zip_uint64_t(0);
-        if (probe < 0 || (enc && !probeEncrypted) || (enc == probeEncrypted && size < probeSize)) {
-            probe = i;
-            probeEncrypted = enc;
-            probeSize = size;
-        }
-    }
-    if (probe >= 0) {
-        std::vector<unsigned char> bytes;
-        if (!readEntry(*archive, static_cast<zip_uint64_t>(probe), bytes))
-            return false;
-    }
 
     for (auto& a : impl_->archives) {
         if (a->path == path) {
@@ -386,7 +246,7 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const
     if (name.empty() || name.find('\0') != std::string::npos)
         return "";
     if (startsWith(name, kZipPrefix)) {
-        const Archive* a = nullptr;
+        const ZipArchive* a = nullptr;
         zip_uint64_t index = 0;
         std::string entry;
         if (!impl_->splitArchivePath(name, a, index, &entry))
@@ -413,9 +273,9 @@ bool FileUtils::getData(const std::string& nameOrFullPath, std::vector<unsigned 
     if (full.empty())
         return false;
     if (startsWith(full, kZipPrefix)) {
-        const Archive* a = nullptr;
+        const ZipArchive* a = nullptr;
         zip_uint64_t index = 0;
-        return impl_->splitArchivePath(full, a, index) && readEntry(*a, index, out);
+        return impl_->splitArchivePath(full, a, index) && readZipEntry(*a, index, out);
     }
     return posixfile::readRegularFile(full, out, kMaxLooseFileBytes) == posixfile::ReadResult::Ok;
 }
