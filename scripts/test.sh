@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+# CI builds with warnings as errors: the tree stays warning-free.
+scripts/build.sh -DTINTFEUD_WERROR=ON
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh 20
 fi

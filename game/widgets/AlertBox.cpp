@@ -29,7 +29,7 @@ AlertBox::AlertBox() = default;
 
 AlertBox* AlertBox::create(const char* text, int tag, AlertDelegate* delegate, int type, AlertAlignment alignment) {
     AlertBox* alert = new AlertBox();
-    if (alert->init(text, tag, delegate, type, alignment)) {
+    if (alert->initSheet(text, tag, delegate, type, alignment)) {
         alert->autorelease();
         return alert;
     }
@@ -42,7 +42,7 @@ AlertBox* AlertBox::create(const std::string& text, int tag, AlertDelegate* dele
     return create(text.c_str(), tag, delegate, type, alignment);
 }
 
-bool AlertBox::init(const char* text, int tag, AlertDelegate* delegate, int type, AlertAlignment alignment) {
+bool AlertBox::initSheet(const char* text, int tag, AlertDelegate* delegate, int type, AlertAlignment alignment) {
     if (!Layer::init()) return false;
     const Size win = Director::getInstance()->getWinSize();
     const float dw = win.width, dh = win.height;

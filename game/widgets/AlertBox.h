@@ -60,7 +60,7 @@ public:
     // The waiting spinner over a dimmed screen; text may be null. The owner removes it.
     static AlertBox* CreateWaitting(int tag, const char* text);
 
-    bool init(const char* text, int tag, AlertDelegate* delegate, int type, AlertAlignment alignment);
+    bool initSheet(const char* text, int tag, AlertDelegate* delegate, int type, AlertAlignment alignment);
 
     // Every button's handler. With a null sender (or a button tag other than 0 and 1) the
     // dialog closes without calling the delegate; owners call alertFunc(nullptr) to close it.

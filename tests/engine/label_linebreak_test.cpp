@@ -52,10 +52,11 @@ TEST_F(LabelLineBreakTest, PunctuationStaysWithItsNeighbour) {
             EXPECT_EQ(joined, c.text) << "wrapping must not lose or add characters";
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 for (const std::string& p : c.neverFirst)
-                    if (i > 0) EXPECT_NE(FirstCharacter(lines[i]), p) << c.text << " at " << chars << " line " << i;
+                    if (i > 0) { EXPECT_NE(FirstCharacter(lines[i]), p) << c.text << " at " << chars << " line " << i; }
                 for (const std::string& p : c.neverLast)
-                    if (i + 1 < lines.size())
+                    if (i + 1 < lines.size()) {
                         EXPECT_NE(LastCharacter(lines[i]), p) << c.text << " at " << chars << " line " << i;
+                    }
             }
         }
     }

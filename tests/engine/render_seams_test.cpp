@@ -212,14 +212,16 @@ TEST_P(SeamTest, LetterboxBarsAndDesignMeetOnOnePixelEdge) {
     ASSERT_LE(design.y1, picture->getPixelsHigh());
     expectUniform(picture, design, Color4B(255, 255, 255, 255), "design rectangle");
     for (int y = 0; y < picture->getPixelsHigh(); y += 7) {
-        if (design.x0 > 0) EXPECT_TRUE(near(picture->getPixel(design.x0 - 1, y), Color4B(0, 0, 0, 255))) << y;
-        if (design.x1 < picture->getPixelsWide())
+        if (design.x0 > 0) { EXPECT_TRUE(near(picture->getPixel(design.x0 - 1, y), Color4B(0, 0, 0, 255))) << y; }
+        if (design.x1 < picture->getPixelsWide()) {
             EXPECT_TRUE(near(picture->getPixel(design.x1, y), Color4B(0, 0, 0, 255))) << y;
+        }
     }
     for (int x = 0; x < picture->getPixelsWide(); x += 7) {
-        if (design.y0 > 0) EXPECT_TRUE(near(picture->getPixel(x, design.y0 - 1), Color4B(0, 0, 0, 255))) << x;
-        if (design.y1 < picture->getPixelsHigh())
+        if (design.y0 > 0) { EXPECT_TRUE(near(picture->getPixel(x, design.y0 - 1), Color4B(0, 0, 0, 255))) << x; }
+        if (design.y1 < picture->getPixelsHigh()) {
             EXPECT_TRUE(near(picture->getPixel(x, design.y1), Color4B(0, 0, 0, 255))) << x;
+        }
     }
 }
 
@@ -342,6 +344,6 @@ TEST_P(SeamTest, ButtonsOfAPanelTurnedUpsideDownCoverTheirBoxes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FractionalScales, SeamTest, ::testing::ValuesIn(kWindows),
-                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WindowCase>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Ciphers, FileUtilsCipherTest,
                                            CipherCase{"PkwareDeflated", ZIP_EM_TRAD_PKWARE, ZIP_CM_DEFLATE},
                                            CipherCase{"Aes128", ZIP_EM_AES_128, ZIP_CM_DEFLATE},
                                            CipherCase{"Aes256Stored", ZIP_EM_AES_256, ZIP_CM_STORE}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& testCase) { return std::string(testCase.param.label); });
 
 TEST_F(FileUtilsTest, ArchiveMadeByTheZipToolOpensWithItsPassword)
 {

@@ -18,7 +18,7 @@ class NotificationCenterTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        for (void* t : {(void*)&a, (void*)&b, (void*)&c})
+        for (int* t : {&a, &b, &c})
             nc->removeAllObservers(t);
     }
 

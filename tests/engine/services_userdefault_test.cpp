@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptCase{"Garbage", std::string("\x00\x01\xff{}", 5)}, CorruptCase{"Array", "[1, 2]"},
                       CorruptCase{"Number", "42"}, CorruptCase{"TrailingJunk", "{\"a\": 1} x"},
                       CorruptCase{"BadUtf8", "{\"a\": \"\xff\"}"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& testCase) { return std::string(testCase.param.label); });
 
 TEST_F(UserDefaultTest, TwoCorruptFilesInOneSecondKeepBothCopies)
 {

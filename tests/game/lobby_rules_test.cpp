@@ -96,7 +96,7 @@ TEST(LobbyRules, PlayerLeftTextFitsItsBuffer) {
         const std::string text = lobby::PlayerLeftText(c.format, c.name);
         EXPECT_LE(text.size(), lobby::kPlayerLeftBuffer - 1);
         EXPECT_TRUE(EndsOnCharacterBoundary(text)) << text.size();
-        if (!c.expected.empty()) EXPECT_EQ(text, c.expected);
+        if (!c.expected.empty()) { EXPECT_EQ(text, c.expected); }
     }
     // 750 + 300 + 6 bytes do not fit: the text stops at the last whole character within 1023.
     const std::string cut = lobby::PlayerLeftText(longFormat, longName);

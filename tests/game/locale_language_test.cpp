@@ -64,7 +64,7 @@ const DeviceCase kDevices[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceLanguage, ::testing::ValuesIn(kDevices),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(Language, LanguageCodesFromTheHostSelectTheSameWay) {
     LanguageApp app;

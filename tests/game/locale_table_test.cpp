@@ -72,7 +72,7 @@ const LookupCase kLookups[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Format, TableLookup, ::testing::ValuesIn(kLookups),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(TableReader, ZeroByteEndsTheTableEvenMidFile) {
     const char bytes[] = "k1=v\nk2=w\0k3=x\n";

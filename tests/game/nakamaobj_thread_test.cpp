@@ -174,7 +174,7 @@ TEST_F(NakamaObjThreads, AMatchFormsInEveryJoinOrder) {
             // Only the first joiner hears the opponent's join: with order 2, before its own 9.
             if (opponent == end) continue;
             ++heardOpponent;
-            if (order == 2) EXPECT_LT(opponent, joined);
+            if (order == 2) { EXPECT_LT(opponent, joined); }
         }
         EXPECT_EQ(heardOpponent, 1) << "the first joiner hears the second join; the second finds the first in";
         a->SendMatchData(0, "hello");

@@ -234,7 +234,7 @@ std::string checkEnvelope(const std::string& frame) {
         ADD_FAILURE() << "not a JSON object";
         return "";
     }
-    if (j.contains("cid")) EXPECT_TRUE(j["cid"].is_string()) << "a numeric cid is fatal";
+    if (j.contains("cid")) { EXPECT_TRUE(j["cid"].is_string()) << "a numeric cid is fatal"; }
     std::string name;
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() == "cid") continue;
@@ -256,10 +256,12 @@ std::string checkEnvelope(const std::string& frame) {
                 for (auto f = p.begin(); f != p.end(); ++f)
                     EXPECT_EQ(kPresenceFields.count(f.key()), 1u) << "unknown presence field " << f.key();
         }
-        if (it.key() == "string_properties" || it.key() == "metadata")
+        if (it.key() == "string_properties" || it.key() == "metadata") {
             for (const auto& v : *it) EXPECT_TRUE(v.is_string());
-        if (it.key() == "numeric_properties")
+        }
+        if (it.key() == "numeric_properties") {
             for (const auto& v : *it) EXPECT_TRUE(v.is_number());
+        }
     }
     return name;
 }
@@ -353,7 +355,7 @@ TEST(WireRealtime, EveryFrameIsOneKnownMessageWithTheServersFieldNames) {
         std::string name = checkEnvelope(f);
         json j = json::parse(f, nullptr, false);
         // Requests carry a cid to match the reply; match data gets no reply and needs none.
-        if (name != "match_data_send") EXPECT_TRUE(j.contains("cid")) << f;
+        if (name != "match_data_send") { EXPECT_TRUE(j.contains("cid")) << f; }
         if (!name.empty()) sent[name].push_back(j[name]);
     }
     ASSERT_EQ(sent["matchmaker_add"].size(), 2u);

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Leaving{"CloseButton", [](XDisplay& d, unsigned long w, pid_t) { d.askToClose(w); }},
                       Leaving{"Terminate", [](XDisplay&, unsigned long, pid_t pid) { kill(pid, SIGTERM); }},
                       Leaving{"Interrupt", [](XDisplay&, unsigned long, pid_t pid) { kill(pid, SIGINT); }}),
-    [](const ::testing::TestParamInfo<Leaving>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Leaving>& testCase) { return std::string(testCase.param.name); });
 
 // Minimised, the game is in the background: its clock stands still until the window is
 // back, and then it draws the menu again.

@@ -60,6 +60,11 @@ bool systemCertificateStoreExists() {
            hasNonEmptyFolder(locationOf(X509_get_default_cert_dir_env(), X509_get_default_cert_dir()));
 }
 
+bool setServerName(SSL* ssl, const std::string& host) {
+    return SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                    const_cast<char*>(host.c_str())) == 1;
+}
+
 std::unique_ptr<asio::ssl::context> makeSslContext(const NClientParameters& p, std::string& why) {
     auto ctx = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
     error_code ec;
@@ -293,7 +298,7 @@ void HttpOp<beast::tcp_stream>::handshake() {
 template <>
 void HttpOp<beast::ssl_stream<beast::tcp_stream>>::handshake() {
     phase_ = "in the TLS handshake with " + host_;
-    if (!SSL_set_tlsext_host_name(stream_.native_handle(), host_.c_str()))
+    if (!setServerName(stream_.native_handle(), host_))
         return fail(ErrorConnection, "cannot set the TLS server name");
     stream_.set_verify_callback(asio::ssl::host_name_verification(host_));
     auto self = shared_from_this();

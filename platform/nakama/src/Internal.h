@@ -28,6 +28,10 @@ namespace net {
 // null with a reason when it cannot be set up (no usable trust at all, unreadable file).
 std::unique_ptr<boost::asio::ssl::context> makeSslContext(const NClientParameters& p, std::string& why);
 
+// Names the server in the TLS hello (SNI), so a host serving several names shows the right
+// certificate; false when OpenSSL refuses the name. OpenSSL's own macro for it hides a C cast.
+bool setServerName(SSL* ssl, const std::string& host);
+
 // Whether OpenSSL's default certificate file or folder (or SSL_CERT_FILE / SSL_CERT_DIR) holds
 // anything: a phone has no such store, and a bundle must stand in for it.
 bool systemCertificateStoreExists();

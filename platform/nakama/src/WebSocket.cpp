@@ -292,7 +292,7 @@ template <>
 void WsConn<beast::ssl_stream<beast::tcp_stream>>::tlsHandshake() {
     phase_ = "in the TLS handshake with " + host_;
     auto& tls = ws_.next_layer();
-    if (!SSL_set_tlsext_host_name(tls.native_handle(), host_.c_str()))
+    if (!setServerName(tls.native_handle(), host_))
         return failOpen("cannot set the TLS server name");
     tls.set_verify_callback(asio::ssl::host_name_verification(host_));
     auto self = shared_from_this();
