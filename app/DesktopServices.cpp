@@ -10,9 +10,9 @@
 #include <random>
 #include <utility>
 
-#include "bridge/ObjCalls.h"
 #include "engine/FileUtils.h"
 #include "engine/JniHelper.h"
+#include "game/bridge/ObjCalls.h"
 
 using engine::FileUtils;
 using engine::JniArg;

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <string>
 
-#include "shell/AppDelegate.h"
-#include "shell/InitWorld.h"
-#include "shell/StartLayer.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/InitWorld.h"
+#include "game/shell/StartLayer.h"
 
 namespace {
 

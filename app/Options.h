@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "battle/ServerSettings.h"
+#include "game/battle/ServerSettings.h"
 
 // The command line of the desktop executable. Host flags are used by main; the game flags
 // are parsed and checked for form here and read by the game side (through currentOptions()).

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <ostream>
 
-#include "puzzle/BoardText.h"
-#include "puzzle/FloodRules.h"
-#include "puzzle/Solver.h"
+#include "game/puzzle/BoardText.h"
+#include "game/puzzle/FloodRules.h"
+#include "game/puzzle/Solver.h"
 
 namespace {
 

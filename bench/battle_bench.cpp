@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/BattleRules.h"
-#include "puzzle/FloodRules.h"
+#include "game/battle/BattleRules.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace {
 

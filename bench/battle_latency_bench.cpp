@@ -29,8 +29,8 @@
 
 #include "../tests/game/battle_harness.h"
 #include "../tests/nakama/StandInServer.h"
+#include "game/puzzle/BoardText.h"
 #include "nakama/detail/Parse.h"
-#include "puzzle/BoardText.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;

@@ -19,7 +19,7 @@
 #include "GameFactory.h"
 #include "Options.h"
 #include "engine/Engine.h"
-#include "locale/LocalizedString.h"
+#include "game/locale/LocalizedString.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <boost/beast/websocket.hpp>
 
 #include "../tests/nakama/StandInServer.h"
+#include "game/battle/MatchMessages.h"
+#include "game/puzzle/BoardText.h"
+#include "game/puzzle/FloodRules.h"
 #include "nakama/Nakama.h"
-#include "battle/MatchMessages.h"
 #include "nakama/detail/Parse.h"
-#include "puzzle/BoardText.h"
-#include "puzzle/FloodRules.h"
 
 using namespace Nakama;
 using Clock = std::chrono::steady_clock;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "puzzle/BoardText.h"
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/BoardText.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "puzzle/FloodRules.h"
-#include "puzzle/Solver.h"
+#include "game/puzzle/FloodRules.h"
+#include "game/puzzle/Solver.h"
 
 namespace {
 

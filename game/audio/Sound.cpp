@@ -1,4 +1,4 @@
-#include "audio/Sound.h"
+#include "game/audio/Sound.h"
 
 #include "engine/AudioPlayer.h"
 

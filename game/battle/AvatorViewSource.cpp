@@ -1,7 +1,7 @@
-#include "battle/AvatorViewSource.h"
+#include "game/battle/AvatorViewSource.h"
 
-#include "battle/PlayerInfoLayer.h"
-#include "widgets/Factories.h"
+#include "game/battle/PlayerInfoLayer.h"
+#include "game/widgets/Factories.h"
 
 using namespace engine;
 

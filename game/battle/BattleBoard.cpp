@@ -1,22 +1,22 @@
-#include "battle/BattleBoard.h"
+#include "game/battle/BattleBoard.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include "audio/Sound.h"
-#include "battle/MatchMessages.h"
-#include "battle/NakamaObj.h"
-#include "data/GameData.h"
-#include "data/PlayerInfo.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
-#include "puzzle/ColorPuzzle.h"
-#include "puzzle/ColourPanel.h"
-#include "widgets/Factories.h"
+#include "game/audio/Sound.h"
+#include "game/battle/MatchMessages.h"
+#include "game/battle/NakamaObj.h"
+#include "game/data/GameData.h"
+#include "game/data/PlayerInfo.h"
+#include "game/puzzle/ColorPuzzle.h"
+#include "game/puzzle/ColourPanel.h"
+#include "game/widgets/Factories.h"
 
 using namespace engine;
 

@@ -1,4 +1,4 @@
-#include "battle/BattleRules.h"
+#include "game/battle/BattleRules.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // makes alone: who hosts, who moves first, who won, and the robot's colour. No engine types.
 #include <string>
 
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace battle {
 

@@ -1,10 +1,10 @@
-#include "battle/ClientLayer.h"
+#include "game/battle/ClientLayer.h"
 
-#include "audio/Sound.h"
-#include "battle/MatchMessages.h"
-#include "battle/NakamaObj.h"
-#include "puzzle/ColorPuzzle.h"
-#include "puzzle/ColourPanel.h"
+#include "game/audio/Sound.h"
+#include "game/battle/MatchMessages.h"
+#include "game/battle/NakamaObj.h"
+#include "game/puzzle/ColorPuzzle.h"
+#include "game/puzzle/ColourPanel.h"
 
 using namespace engine;
 

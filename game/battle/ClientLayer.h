@@ -1,7 +1,7 @@
 #pragma once
 // The battle board of the side that joins: it shows the board and the turns the host sends,
 // applies the player's own pick to its copy at once and proposes it to the host.
-#include "battle/BattleBoard.h"
+#include "game/battle/BattleBoard.h"
 
 class ClientLayer : public BattleBoard {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The battle board of the side that hosts: it owns the board, applies its own moves and the
 // joiner's, decides whose turn it is and announces the result.
-#include "battle/BattleBoard.h"
+#include "game/battle/BattleBoard.h"
 
 class HostLayer : public BattleBoard {
 public:

@@ -1,9 +1,9 @@
-#include "battle/LobbyRules.h"
+#include "game/battle/LobbyRules.h"
 
 #include <cctype>
 #include <climits>
 
-#include "locale/SafeFormat.h"
+#include "game/locale/SafeFormat.h"
 
 namespace lobby {
 

@@ -1,12 +1,12 @@
-#include "battle/MatchMessages.h"
+#include "game/battle/MatchMessages.h"
 
 #include <climits>
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
 
-#include "data/JsonGuard.h"
-#include "data/JsonWriter.h"
+#include "game/data/JsonGuard.h"
+#include "game/data/JsonWriter.h"
 
 namespace match {
 

@@ -1,4 +1,4 @@
-#include "battle/NakamaObj.h"
+#include "game/battle/NakamaObj.h"
 
 #include <cstdint>
 

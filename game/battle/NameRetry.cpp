@@ -1,4 +1,4 @@
-#include "battle/NameRetry.h"
+#include "game/battle/NameRetry.h"
 
 #include <cstdlib>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "battle/PlayerInfoLayer.h"
+#include "game/battle/PlayerInfoLayer.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,25 +6,25 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "audio/Sound.h"
-#include "battle/AvatorViewSource.h"
-#include "battle/BattleRules.h"
-#include "battle/ClientLayer.h"
-#include "battle/HostLayer.h"
-#include "battle/LobbyRules.h"
-#include "battle/MatchMessages.h"
-#include "battle/NakamaObj.h"
-#include "battle/RobotNode.h"
-#include "battle/ServerSettings.h"
-#include "bridge/ObjCalls.h"
-#include "data/GameData.h"
-#include "data/PlayerInfo.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "engine/NotificationCenter.h"
-#include "locale/LocalizedString.h"
-#include "widgets/Factories.h"
+#include "game/audio/Sound.h"
+#include "game/battle/AvatorViewSource.h"
+#include "game/battle/BattleRules.h"
+#include "game/battle/ClientLayer.h"
+#include "game/battle/HostLayer.h"
+#include "game/battle/LobbyRules.h"
+#include "game/battle/MatchMessages.h"
+#include "game/battle/NakamaObj.h"
+#include "game/battle/RobotNode.h"
+#include "game/battle/ServerSettings.h"
+#include "game/bridge/ObjCalls.h"
+#include "game/data/GameData.h"
+#include "game/data/PlayerInfo.h"
+#include "game/locale/LocalizedString.h"
+#include "game/widgets/Factories.h"
 
 using namespace engine;
 

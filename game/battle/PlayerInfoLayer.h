@@ -8,14 +8,14 @@
 #include <functional>
 #include <string>
 
-#include "battle/NameRetry.h"
 #include "engine/EditBox.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Sprite.h"
 #include "engine/TableView.h"
 #include "engine/Touch.h"
-#include "widgets/AlertBox.h"
+#include "game/battle/NameRetry.h"
+#include "game/widgets/AlertBox.h"
 
 class NakamaObj;
 class RobotNode;

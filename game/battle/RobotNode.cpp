@@ -1,14 +1,14 @@
-#include "battle/RobotNode.h"
+#include "game/battle/RobotNode.h"
 
 #include <cstdlib>
 
-#include "battle/BattleRules.h"
-#include "battle/MatchMessages.h"
-#include "battle/NakamaObj.h"
-#include "data/GameData.h"
-#include "data/PlayerInfo.h"
 #include "engine/Actions.h"
-#include "puzzle/ColorPuzzle.h"
+#include "game/battle/BattleRules.h"
+#include "game/battle/MatchMessages.h"
+#include "game/battle/NakamaObj.h"
+#include "game/data/GameData.h"
+#include "game/data/PlayerInfo.h"
+#include "game/puzzle/ColorPuzzle.h"
 
 using namespace engine;
 

@@ -1,4 +1,4 @@
-#include "battle/ServerSettings.h"
+#include "game/battle/ServerSettings.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "BuildSettings.h"
-#include "battle/NakamaObj.h"
 #include "engine/FileUtils.h"
+#include "game/battle/NakamaObj.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bridge/NativeEntry.h"
+#include "game/bridge/NativeEntry.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "bridge/ObjCalls.h"
+#include "game/bridge/ObjCalls.h"
 
 #include <atomic>
 #include <utility>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/StatsDocument.h"
+#include "game/data/StatsDocument.h"
 
 struct GamePlayer {
     std::string id;

@@ -1,4 +1,4 @@
-#include "data/JsonWriter.h"
+#include "game/data/JsonWriter.h"
 
 #include <cstdio>
 #include <utility>

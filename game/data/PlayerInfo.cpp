@@ -1,4 +1,4 @@
-#include "data/PlayerInfo.h"
+#include "game/data/PlayerInfo.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "data/RandomSeed.h"
+#include "game/data/RandomSeed.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,11 +1,11 @@
-#include "data/StatsDocument.h"
+#include "game/data/StatsDocument.h"
 
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
 
-#include "data/JsonGuard.h"
-#include "data/JsonWriter.h"
+#include "game/data/JsonGuard.h"
+#include "game/data/JsonWriter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "locale/LocalizedString.h"
+#include "game/locale/LocalizedString.h"
 
 #include <string>
 
-#include "locale/xnExtstrMini.h"
+#include "game/locale/xnExtstrMini.h"
 
 const char* resourceLocalized[4] = {"EN", "TC", "TC", "JP"};
 

@@ -1,10 +1,10 @@
-#include "locale/SafeFormat.h"
+#include "game/locale/SafeFormat.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "locale/LocalizedString.h"
+#include "game/locale/LocalizedString.h"
 
 namespace {
 

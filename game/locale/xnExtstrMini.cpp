@@ -1,4 +1,4 @@
-#include "locale/xnExtstrMini.h"
+#include "game/locale/xnExtstrMini.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "puzzle/BackgroundSolve.h"
+#include "game/puzzle/BackgroundSolve.h"
 
 #include <cstring>
 #include <type_traits>

@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "puzzle/FloodRules.h"
-#include "puzzle/Solver.h"
+#include "game/puzzle/FloodRules.h"
+#include "game/puzzle/Solver.h"
 
 namespace solver {
 

@@ -1,4 +1,4 @@
-#include "puzzle/BoardText.h"
+#include "game/puzzle/BoardText.h"
 
 #include <cstdint>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace board {
 

@@ -1,8 +1,8 @@
-#include "puzzle/ColorPuzzle.h"
+#include "game/puzzle/ColorPuzzle.h"
 
 #include <algorithm>
 
-#include "puzzle/BoardText.h"
+#include "game/puzzle/BoardText.h"
 
 ColorPuzzle::ColorPuzzle() : BoardView(Origin::Centre) {}
 ColorPuzzle::~ColorPuzzle() = default;

@@ -6,8 +6,8 @@
 
 #include "engine/Node.h"
 #include "engine/Types.h"
-#include "puzzle/BoardView.h"
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/BoardView.h"
+#include "game/puzzle/FloodRules.h"
 
 class ColorPuzzle : public BoardView {
 public:

@@ -1,8 +1,8 @@
-#include "puzzle/ColourPanel.h"
+#include "game/puzzle/ColourPanel.h"
 
-#include "data/PlayerInfo.h"
-#include "puzzle/BoardView.h"
-#include "widgets/Factories.h"
+#include "game/data/PlayerInfo.h"
+#include "game/puzzle/BoardView.h"
+#include "game/widgets/Factories.h"
 
 using namespace engine;
 

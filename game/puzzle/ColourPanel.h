@@ -10,7 +10,7 @@
 #include "engine/Menu.h"
 #include "engine/Ref.h"
 #include "engine/Sprite.h"
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/FloodRules.h"
 
 class ColourPanel : public engine::Menu {
 public:

@@ -1,4 +1,4 @@
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/FloodRules.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "puzzle/GameScene.h"
+#include "game/puzzle/GameScene.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,15 +6,15 @@
 #include <string>
 #include <utility>
 
-#include "audio/Sound.h"
-#include "data/PlayerInfo.h"
-#include "data/RandomSeed.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
-#include "locale/LocalizedString.h"
-#include "locale/SafeFormat.h"
-#include "puzzle/LevelTable.h"
+#include "game/audio/Sound.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/RandomSeed.h"
+#include "game/locale/LocalizedString.h"
+#include "game/locale/SafeFormat.h"
+#include "game/puzzle/LevelTable.h"
 
 using namespace engine;
 

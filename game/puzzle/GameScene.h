@@ -11,10 +11,10 @@
 #include "engine/Layer.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
-#include "puzzle/BackgroundSolve.h"
-#include "puzzle/BoardView.h"
-#include "puzzle/ColourPanel.h"
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/BackgroundSolve.h"
+#include "game/puzzle/BoardView.h"
+#include "game/puzzle/ColourPanel.h"
+#include "game/puzzle/FloodRules.h"
 
 class GameScene : public engine::Layer {
 public:

@@ -1,4 +1,4 @@
-#include "puzzle/Solver.h"
+#include "game/puzzle/Solver.h"
 
 #include <algorithm>
 #include <chrono>

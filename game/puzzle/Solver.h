@@ -10,7 +10,7 @@
 #include <atomic>
 #include <vector>
 
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace solver {
 

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "audio/Sound.h"
-#include "bridge/ObjCalls.h"
-#include "data/PlayerInfo.h"
 #include "engine/Actions.h"
 #include "engine/Menu.h"
-#include "locale/SafeFormat.h"
-#include "puzzle/GameScene.h"
-#include "shell/MenuKit.h"
-#include "shell/StartLayer.h"
+#include "game/audio/Sound.h"
+#include "game/bridge/ObjCalls.h"
+#include "game/data/PlayerInfo.h"
+#include "game/locale/SafeFormat.h"
+#include "game/puzzle/GameScene.h"
+#include "game/shell/MenuKit.h"
+#include "game/shell/StartLayer.h"
 
 using namespace engine;
 using namespace menukit;

@@ -1,15 +1,15 @@
-#include "shell/InitWorld.h"
+#include "game/shell/InitWorld.h"
 
 #include <cstdlib>
 
-#include "audio/Sound.h"
-#include "bridge/ObjCalls.h"
-#include "data/PlayerInfo.h"
-#include "data/RandomSeed.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
-#include "shell/StartLayer.h"
-#include "widgets/Factories.h"
+#include "game/audio/Sound.h"
+#include "game/bridge/ObjCalls.h"
+#include "game/data/PlayerInfo.h"
+#include "game/data/RandomSeed.h"
+#include "game/shell/StartLayer.h"
+#include "game/widgets/Factories.h"
 
 using namespace engine;
 

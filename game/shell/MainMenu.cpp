@@ -2,17 +2,17 @@
 // help pages.
 #include <string>
 
-#include "audio/Sound.h"
-#include "bridge/ObjCalls.h"
-#include "data/PlayerInfo.h"
 #include "engine/Actions.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/ScrollView.h"
 #include "engine/Sprite.h"
-#include "shell/MenuKit.h"
-#include "shell/StartLayer.h"
-#include "widgets/Factories.h"
+#include "game/audio/Sound.h"
+#include "game/bridge/ObjCalls.h"
+#include "game/data/PlayerInfo.h"
+#include "game/shell/MenuKit.h"
+#include "game/shell/StartLayer.h"
+#include "game/widgets/Factories.h"
 
 using namespace engine;
 using namespace menukit;

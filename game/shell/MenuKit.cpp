@@ -1,10 +1,10 @@
-#include "shell/MenuKit.h"
+#include "game/shell/MenuKit.h"
 
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
-#include "locale/LocalizedString.h"
-#include "widgets/Factories.h"
+#include "game/locale/LocalizedString.h"
+#include "game/widgets/Factories.h"
 
 using namespace engine;
 

@@ -1,10 +1,10 @@
 // The online battle menu: the three board sizes over the battle lobby (identity, statistics
 // and the search for an opponent).
-#include "battle/PlayerInfoLayer.h"
-#include "data/PlayerInfo.h"
 #include "engine/Menu.h"
-#include "shell/MenuKit.h"
-#include "shell/StartLayer.h"
+#include "game/battle/PlayerInfoLayer.h"
+#include "game/data/PlayerInfo.h"
+#include "game/shell/MenuKit.h"
+#include "game/shell/StartLayer.h"
 
 using namespace engine;
 using namespace menukit;

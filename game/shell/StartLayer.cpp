@@ -2,18 +2,18 @@
 // bottom pictures over the day or night background, and the answers of its dialogs. Each
 // screen it shows lives in a file of its own: MainMenu.cpp, LevelMenus.cpp, OnlineMenu.cpp and
 // InGameMenus.cpp.
-#include "shell/StartLayer.h"
+#include "game/shell/StartLayer.h"
 
 #include <string>
 
-#include "audio/Sound.h"
-#include "bridge/ObjCalls.h"
-#include "data/PlayerInfo.h"
 #include "engine/Layer.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
-#include "shell/MenuKit.h"
-#include "widgets/Factories.h"
+#include "game/audio/Sound.h"
+#include "game/bridge/ObjCalls.h"
+#include "game/data/PlayerInfo.h"
+#include "game/shell/MenuKit.h"
+#include "game/widgets/Factories.h"
 
 using namespace engine;
 using namespace menukit;

@@ -8,7 +8,7 @@
 #include "engine/Layer.h"
 #include "engine/Scene.h"
 #include "engine/TableView.h"
-#include "widgets/AlertBox.h"
+#include "game/widgets/AlertBox.h"
 
 class DropDownList;
 class GameScene;

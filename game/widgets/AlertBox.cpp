@@ -1,11 +1,11 @@
-#include "widgets/AlertBox.h"
+#include "game/widgets/AlertBox.h"
 
 #include <cstdint>
 
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
-#include "widgets/Factories.h"
+#include "game/widgets/Factories.h"
 
 using namespace engine;
 

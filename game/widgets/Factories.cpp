@@ -1,9 +1,9 @@
-#include "widgets/Factories.h"
+#include "game/widgets/Factories.h"
 
 #include <cstring>
 #include <string>
 
-#include "locale/SafeFormat.h"
+#include "game/locale/SafeFormat.h"
 
 using namespace engine;
 

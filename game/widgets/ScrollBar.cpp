@@ -1,4 +1,4 @@
-#include "widgets/ScrollBar.h"
+#include "game/widgets/ScrollBar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "BuildSettings.h"
-#include "bridge/NativeEntry.h"
-#include "bridge/ObjCalls.h"
 #include "engine/Application.h"
 #include "engine/JniHelper.h"
+#include "game/bridge/NativeEntry.h"
+#include "game/bridge/ObjCalls.h"
 #include "nakama/Nakama.h"
 #include "support/TestJvm.h"
 

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "bridge/ObjCalls.h"
 #include "engine/JniHelper.h"
+#include "game/bridge/ObjCalls.h"
 #include "support/TestJvm.h"
 
 using engine::JniHelper;

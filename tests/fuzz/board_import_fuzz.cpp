@@ -9,9 +9,9 @@
 
 #include "engine/Ref.h"
 #include "engine/Sprite.h"
-#include "puzzle/BoardText.h"
-#include "puzzle/ColorPuzzle.h"
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/BoardText.h"
+#include "game/puzzle/ColorPuzzle.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace {
 

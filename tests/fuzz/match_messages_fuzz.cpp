@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "battle/MatchMessages.h"
+#include "game/battle/MatchMessages.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/StatsDocument.h"
+#include "game/data/StatsDocument.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "locale/SafeFormat.h"
-#include "locale/xnExtstrMini.h"
+#include "game/locale/SafeFormat.h"
+#include "game/locale/xnExtstrMini.h"
 
 namespace {
 

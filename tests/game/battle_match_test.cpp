@@ -16,8 +16,8 @@
 
 #include "../nakama/StandInServer.h"
 #include "battle_harness.h"
-#include "puzzle/BoardText.h"
-#include "puzzle/BoardView.h"
+#include "game/puzzle/BoardText.h"
+#include "game/puzzle/BoardView.h"
 
 using battletest::LobbySide;
 using battletest::PickColour;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/BattleRules.h"
-#include "puzzle/BoardText.h"
-#include "puzzle/FloodRules.h"
+#include "game/battle/BattleRules.h"
+#include "game/puzzle/BoardText.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "BuildSettings.h"
 #include "DesktopServices.h"
-#include "bridge/ObjCalls.h"
 #include "engine/FileUtils.h"
 #include "engine/JniHelper.h"
+#include "game/bridge/ObjCalls.h"
 
 namespace fs = std::filesystem;
 using engine::FileUtils;

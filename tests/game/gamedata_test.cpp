@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "data/GameData.h"
-#include "data/StatsDocument.h"
 #include "engine/FileUtils.h"
 #include "engine/UserDefault.h"
+#include "game/data/GameData.h"
+#include "game/data/StatsDocument.h"
 
 namespace {
 

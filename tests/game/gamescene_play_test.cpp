@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "puzzle/ColorPuzzle.h"
+#include "game/puzzle/ColorPuzzle.h"
 #include "shell_harness.h"
 
 using namespace shelltest;

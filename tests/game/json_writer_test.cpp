@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/JsonWriter.h"
+#include "game/data/JsonWriter.h"
 
 namespace {
 

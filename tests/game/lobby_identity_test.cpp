@@ -3,9 +3,9 @@
 // stand-in server.
 #include "lobby_testutil.h"
 
-#include "bridge/ObjCalls.h"
 #include "engine/Automation.h"
 #include "engine/Touch.h"
+#include "game/bridge/ObjCalls.h"
 
 using namespace lobbytest;
 

@@ -6,11 +6,11 @@
 #include <climits>
 #include <filesystem>
 
-#include "battle/HostLayer.h"
-#include "battle/MatchMessages.h"
-#include "battle/RobotNode.h"
 #include "engine/Automation.h"
-#include "puzzle/ColorPuzzle.h"
+#include "game/battle/HostLayer.h"
+#include "game/battle/MatchMessages.h"
+#include "game/battle/RobotNode.h"
+#include "game/puzzle/ColorPuzzle.h"
 
 using namespace lobbytest;
 

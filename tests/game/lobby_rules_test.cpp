@@ -11,10 +11,10 @@
 
 #include "BuildSettings.h"
 #include "Options.h"
-#include "battle/LobbyRules.h"
-#include "battle/NameRetry.h"
-#include "battle/ServerSettings.h"
 #include "engine/FileUtils.h"
+#include "game/battle/LobbyRules.h"
+#include "game/battle/NameRetry.h"
+#include "game/battle/ServerSettings.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "../nakama/StandInServer.h"
-#include "battle/NakamaObj.h"
-#include "battle/PlayerInfoLayer.h"
-#include "battle/ServerSettings.h"
-#include "data/GameData.h"
 #include "engine/EditBox.h"
 #include "engine/NotificationCenter.h"
+#include "game/battle/NakamaObj.h"
+#include "game/battle/PlayerInfoLayer.h"
+#include "game/battle/ServerSettings.h"
+#include "game/data/GameData.h"
 #include "shell_harness.h"
 
 #include <nlohmann/json.hpp>

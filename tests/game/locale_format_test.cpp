@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "locale/LocalizedString.h"
-#include "locale/SafeFormat.h"
+#include "game/locale/LocalizedString.h"
+#include "game/locale/SafeFormat.h"
 #include "locale_testutil.h"
 
 namespace {

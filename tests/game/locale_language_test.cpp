@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/Application.h"
-#include "locale/LocalizedString.h"
+#include "game/locale/LocalizedString.h"
 #include "locale_testutil.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "locale/xnExtstrMini.h"
+#include "game/locale/xnExtstrMini.h"
 #include "locale_testutil.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "engine/FileUtils.h"
-#include "locale/LocalizedString.h"
+#include "game/locale/LocalizedString.h"
 
 namespace locale_test {
 

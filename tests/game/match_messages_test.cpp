@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "battle/MatchMessages.h"
+#include "game/battle/MatchMessages.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // more apps and the online battle menu, driven by taps at design points.
 #include <cmath>
 
-#include "battle/PlayerInfoLayer.h"
-#include "puzzle/BoardView.h"
-#include "puzzle/ColourPanel.h"
+#include "game/battle/PlayerInfoLayer.h"
+#include "game/puzzle/BoardView.h"
+#include "game/puzzle/ColourPanel.h"
 #include "shell_harness.h"
 
 using namespace shelltest;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../nakama/StandInServer.h"
-#include "battle/NakamaObj.h"
 #include "engine/NotificationCenter.h"
+#include "game/battle/NakamaObj.h"
 
 using testsupport::pumpFor;
 using testsupport::pumpUntil;

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "data/PlayerInfo.h"
 #include "engine/FileUtils.h"
 #include "engine/UserDefault.h"
+#include "game/data/PlayerInfo.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/JsonWriter.h"
-#include "puzzle/BoardText.h"
+#include "game/data/JsonWriter.h"
+#include "game/puzzle/BoardText.h"
 
 namespace {
 

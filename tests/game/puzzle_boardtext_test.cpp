@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "puzzle/BoardText.h"
+#include "game/puzzle/BoardText.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "data/PlayerInfo.h"
 #include "engine/FileUtils.h"
 #include "engine/Sprite.h"
-#include "puzzle/BoardView.h"
-#include "puzzle/ColorPuzzle.h"
+#include "game/data/PlayerInfo.h"
+#include "game/puzzle/BoardView.h"
+#include "game/puzzle/ColorPuzzle.h"
 #include "puzzle_testutil.h"
 
 namespace {

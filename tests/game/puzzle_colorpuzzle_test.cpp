@@ -6,7 +6,7 @@
 
 #include "engine/FileUtils.h"
 #include "engine/Sprite.h"
-#include "puzzle/ColorPuzzle.h"
+#include "game/puzzle/ColorPuzzle.h"
 #include "puzzle_testutil.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "data/PlayerInfo.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
-#include "puzzle/BoardView.h"
-#include "puzzle/ColourPanel.h"
+#include "game/data/PlayerInfo.h"
+#include "game/puzzle/BoardView.h"
+#include "game/puzzle/ColourPanel.h"
 #include "puzzle_testutil.h"
 
 namespace {

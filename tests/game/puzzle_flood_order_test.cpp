@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace {
 

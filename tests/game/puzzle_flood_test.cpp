@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace {
 

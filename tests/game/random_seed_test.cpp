@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "data/RandomSeed.h"
+#include "game/data/RandomSeed.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "Options.h"
 #include "SolveCommand.h"
-#include "puzzle/BoardText.h"
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/BoardText.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <thread>
 
-#include "puzzle/BackgroundSolve.h"
-#include "puzzle/FloodRules.h"
-#include "puzzle/Solver.h"
+#include "game/puzzle/BackgroundSolve.h"
+#include "game/puzzle/FloodRules.h"
+#include "game/puzzle/Solver.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "puzzle/FloodRules.h"
-#include "puzzle/Solver.h"
+#include "game/puzzle/FloodRules.h"
+#include "game/puzzle/Solver.h"
 
 namespace {
 

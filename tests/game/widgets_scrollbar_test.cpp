@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "widgets/ScrollBar.h"
+#include "game/widgets/ScrollBar.h"
 #include "widgets_testutil.h"
 
 using namespace engine;
