@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "engine/KeyboardFocus.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 
@@ -35,7 +36,8 @@ public:
 // the box's colour tints the background only (the texts keep their own colours).
 // setText() shows the given text as it is (the maximum length limits typing).
 // Leaving the stage ends the editing without delegate calls.
-class EditBox : public Node, public TextInputTarget {
+// The keyboard focus can rest on an enabled box; Enter on it begins the editing, as a tap.
+class EditBox : public Node, public TextInputTarget, public Focusable {
 public:
     // background may be null (no background). It is resized to the box size.
     static EditBox* create(const Size& size, Scale9Sprite* background);
@@ -82,6 +84,11 @@ public:
     void deleteBackward() override;
     void confirmInput() override;
     void focusLost() override;
+
+    // Focusable
+    bool canTakeFocus() const override { return enabled_ && isRunning(); }
+    Rect focusRect() const override;
+    void pressFocused() override { openKeyboard(); }
 
     void setColor(const Color3B& color) override;
     void setContentSize(const Size& size) override;

@@ -14,6 +14,7 @@
 #include "engine/Sprite.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
+#include "engine/KeyboardFocus.h"
 #include "engine/Host.h"
 #include "engine/Automation.h"
 #include "engine/FileUtils.h"

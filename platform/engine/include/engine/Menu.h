@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/KeyboardFocus.h"
 #include "engine/Node.h"
+#include "engine/Touch.h"
 
 namespace engine {
 
@@ -13,8 +15,10 @@ class SpriteFrame;
 class Touch;
 class Event;
 
-// Something pressable in a Menu. The callback receives the item.
-class MenuItem : public Node {
+// Something pressable in a Menu. The callback receives the item. The keyboard focus can rest
+// on an item that has a callback while its menu takes input; bound keys press it (see
+// KeyboardFocus): a back button binds KeyCode::BACK, a dialog's main button KeyCode::ENTER.
+class MenuItem : public Node, public Focusable {
 public:
     using Callback = std::function<void(Ref*)>;
 
@@ -34,6 +38,17 @@ public:
     // Items whose size follows their content take the content's current size.
     virtual void syncSize() {}
 
+    void bindKey(KeyCode code);
+    void unbindKey(KeyCode code);
+    const std::vector<KeyCode>& getBoundKeys() const { return keys_; }
+
+    // Focusable
+    bool canTakeFocus() const override;
+    bool canKeepFocus() const override;
+    Rect focusRect() const override { return rect(); }
+    void pressFocused() override { activate(); }
+    bool isBoundToKey(KeyCode code) const override;
+
     void describe(NodeInfo& info) const override;
 
 protected:
@@ -41,6 +56,7 @@ protected:
     Callback callback_;
     bool enabled_ = true;
     bool selected_ = false;
+    std::vector<KeyCode> keys_;
 };
 
 // An item showing any node as its content (a label, a sprite, a nine-patch, another item).

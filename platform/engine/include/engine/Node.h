@@ -88,6 +88,11 @@ public:
     float getRotation() const { return rotation_; }
     virtual void setVisible(bool visible);
     bool isVisible() const { return visible_; }
+    // A modal node (a dialog over the screen) hides everything drawn before it from the
+    // keyboard: while it is shown, focus, Enter, Escape and bound keys reach only it and
+    // what is drawn after it (see KeyboardFocus). Touches are the node's own business.
+    void setModal(bool modal) { modal_ = modal; }
+    bool isModal() const { return modal_; }
 
     // Bounding box of the content rectangle in the parent's space (scale, rotation included).
     Rect getBoundingBox() const;
@@ -191,6 +196,7 @@ private:
     float scaleY_ = 1.f;
     float rotation_ = 0.f;
     bool visible_ = true;
+    bool modal_ = false;
     mutable bool transformDirty_ = true;
     mutable AffineTransform transform_;
 

@@ -8,6 +8,7 @@
 
 namespace engine {
 
+class KeyboardFocus;
 class Node;
 
 // One finger (the mouse on the desktop). Locations are in design units, y up.
@@ -54,6 +55,12 @@ enum class KeyCode : int {
     MENU = 5,
     SPACE = 32,
     // Printable ASCII characters use their own code: keyCodeForChar('a') == KeyCode(97).
+    UP = 128,
+    DOWN = 129,
+    LEFT = 130,
+    RIGHT = 131,
+    BACK_TAB = 132,  // Tab with Shift held
+    F11 = 133,
 };
 KeyCode keyCodeForChar(char c);
 // The character of a printable key code, 0 otherwise.
@@ -148,8 +155,11 @@ public:
     // list uses this to let the list take over once the finger drags.
     bool handOverTouch(Touch* touch, EventListenerTouchOneByOne* from);
     bool hasActiveTouches() const;
+    // Keys go to the keyboard listeners, front-most node first; a release that none of them
+    // stopped (at its press or release) then goes to the keyboard focus.
     void keyPressed(KeyCode code);
     void keyReleased(KeyCode code);
+    KeyboardFocus* getKeyboardFocus() const;
 
     // While disabled (a scene transition) input is dropped and running touches cancelled.
     void setEnabled(bool enabled);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/Internal.h"
+#include "engine/KeyboardFocus.h"
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "engine/UserDefault.h"
@@ -168,6 +169,7 @@ void Director::mainLoop(float dt) {
         actionManager_->update(dt);
     }
     ++totalFrames_;
+    eventDispatcher_->getKeyboardFocus()->update();
     render();
     if (flushBackoff_ > 0) {
         --flushBackoff_;
@@ -195,7 +197,10 @@ void Director::render() {
 void Director::renderNow() {
     if (!view_) return;
     renderer_->clear();
+    KeyboardFocus* focus = eventDispatcher_->getKeyboardFocus();
+    focus->update();
     if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::IDENTITY, Color3B::WHITE, 255);
+    if (runningScene_) focus->draw(*renderer_);
     view_->present(*renderer_);
     if (presentHook_) presentHook_();
     renderer_->clear();

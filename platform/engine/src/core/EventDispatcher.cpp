@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/Director.h"
+#include "engine/KeyboardFocus.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 
@@ -57,6 +59,9 @@ struct EventDispatcher::Impl {
         std::vector<RefPtr<EventListenerTouchOneByOne>> claimers;  // front to back
     };
     std::map<int, ActiveTouch> touches;
+    KeyboardFocus focus;
+    // Keys whose press a listener stopped: their release is the listener's too.
+    std::set<KeyCode> keysTaken;
 
     // Does the listener still follow this very touch? (A handler may have ended the touch or
     // handed it over while the others wait for the same event.)
@@ -143,6 +148,8 @@ void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) 
 
 void EventDispatcher::removeAllEventListeners() {
     impl_->touches.clear();
+    impl_->focus.clear();
+    impl_->keysTaken.clear();
     std::vector<EventListener*> all;
     all.swap(impl_->listeners);
     for (EventListener* l : all) {
@@ -154,6 +161,8 @@ void EventDispatcher::removeAllEventListeners() {
 
 std::size_t EventDispatcher::listenerCount() const { return impl_->listeners.size(); }
 
+KeyboardFocus* EventDispatcher::getKeyboardFocus() const { return &impl_->focus; }
+
 void EventDispatcher::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
@@ -164,6 +173,7 @@ bool EventDispatcher::hasActiveTouches() const { return !impl_->touches.empty();
 
 void EventDispatcher::touchBegan(int id, const Vec2& location) {
     if (!enabled_) return;
+    impl_->focus.hide();  // the finger (mouse) is in use again
     if (impl_->touches.count(id)) touchCancelled(id);  // a lost "up": end the old touch first
     Impl::ActiveTouch active;
     active.touch = RefPtr<Touch>(new Touch());
@@ -296,6 +306,8 @@ void EventDispatcher::keyPressed(KeyCode code) {
         f(code, &event);
         if (event.isStopped()) break;
     }
+    if (event.isStopped()) impl_->keysTaken.insert(code);
+    else impl_->keysTaken.erase(code);
 }
 
 void EventDispatcher::keyReleased(KeyCode code) {
@@ -310,6 +322,8 @@ void EventDispatcher::keyReleased(KeyCode code) {
         f(code, &event);
         if (event.isStopped()) break;
     }
+    const bool taken = impl_->keysTaken.erase(code) > 0;
+    if (!event.isStopped() && !taken) impl_->focus.handleKey(code);
 }
 
 // --- text input ---------------------------------------------------------------------------

@@ -71,6 +71,22 @@ Rect MenuItem::rect() const {
     return getNodeToWorldTransform().apply(Rect(0.f, 0.f, s.width, s.height));
 }
 
+void MenuItem::bindKey(KeyCode code) {
+    if (code != KeyCode::NONE && !isBoundToKey(code)) keys_.push_back(code);
+}
+
+void MenuItem::unbindKey(KeyCode code) { keys_.erase(std::remove(keys_.begin(), keys_.end(), code), keys_.end()); }
+
+bool MenuItem::isBoundToKey(KeyCode code) const { return std::find(keys_.begin(), keys_.end(), code) != keys_.end(); }
+
+bool MenuItem::canKeepFocus() const {
+    // Pressable the way a finger presses it: in a menu that takes touches, with something to do.
+    const auto* menu = dynamic_cast<const Menu*>(getParent());
+    return callback_ && isRunning() && menu && menu->isEnabled();
+}
+
+bool MenuItem::canTakeFocus() const { return enabled_ && isVisible() && canKeepFocus(); }
+
 void MenuItem::describe(NodeInfo& info) const {
     info.kind = "MenuItem";
     info.enabled = enabled_;

@@ -14,6 +14,7 @@
 #include "engine/AudioPlayer.h"
 #include "engine/Director.h"
 #include "engine/Host.h"
+#include "engine/KeyboardFocus.h"
 #include "engine/Menu.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
@@ -121,6 +122,18 @@ bool Automation::key(const std::string& name, std::string* error) {
         pressAndRelease(KeyCode::MENU);
     } else if (k == "tab") {
         pressAndRelease(KeyCode::TAB);
+    } else if (k == "shift+tab" || k == "backtab") {
+        pressAndRelease(KeyCode::BACK_TAB);
+    } else if (k == "up") {
+        pressAndRelease(KeyCode::UP);
+    } else if (k == "down") {
+        pressAndRelease(KeyCode::DOWN);
+    } else if (k == "left") {
+        pressAndRelease(KeyCode::LEFT);
+    } else if (k == "right") {
+        pressAndRelease(KeyCode::RIGHT);
+    } else if (k == "f11") {
+        pressAndRelease(KeyCode::F11);
     } else if (k == "background" || k == "foreground") {
         const bool back = k == "background";
         if (host_) {
@@ -182,6 +195,9 @@ nlohmann::json Automation::describeNode(const Node* node) {
     if (info.text) j["text"] = *info.text;
     if (info.picture) j["picture"] = *info.picture;
     if (info.enabled) j["enabled"] = *info.enabled;
+    if (const KeyboardFocus* focus = Director::getInstance()->getEventDispatcher()->getKeyboardFocus();
+        focus->isShown() && focus->getFocused() == node)
+        j["focused"] = true;
     for (auto& [key, value] : info.numbers) j[key] = rounded(value);
     for (auto& [key, value] : info.strings) j[key] = value;
     nlohmann::json children = nlohmann::json::array();

@@ -231,6 +231,21 @@ bool Host::pumpEvents() {
                     code = KeyCode::BACKSPACE;
                 } else if (sym == SDLK_MENU) {
                     code = KeyCode::MENU;
+                } else if (sym == SDLK_TAB) {
+                    code = (e.key.keysym.mod & KMOD_SHIFT) ? KeyCode::BACK_TAB : KeyCode::TAB;
+                } else if (sym == SDLK_UP) {
+                    code = KeyCode::UP;
+                } else if (sym == SDLK_DOWN) {
+                    code = KeyCode::DOWN;
+                } else if (sym == SDLK_LEFT) {
+                    code = KeyCode::LEFT;
+                } else if (sym == SDLK_RIGHT) {
+                    code = KeyCode::RIGHT;
+                } else if (sym == SDLK_F11) {
+                    code = KeyCode::F11;
+                } else if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
+                    // The keypad's digits pick colours as the row above the letters does.
+                    code = keyCodeForChar(static_cast<char>('1' + (sym - SDLK_KP_1)));
                 } else if (sym >= 32 && sym < 127) {
                     code = keyCodeForChar(static_cast<char>(sym));
                 }

@@ -309,6 +309,11 @@ void EditBox::setEnabled(bool enabled) {
     if (!enabled) endEditing(true);
 }
 
+Rect EditBox::focusRect() const {
+    const Size size = Node::getContentSize();
+    return getNodeToWorldTransform().apply(Rect(0.f, 0.f, size.width, size.height));
+}
+
 // --- touches and stage ----------------------------------------------------------------------
 
 bool EditBox::hitTest(const Vec2& worldPoint) const {
