@@ -98,3 +98,37 @@ void XDisplay::restore(unsigned long window) {
     XMapWindow(d, window);
     XSync(d, False);
 }
+
+namespace {
+
+// The 8-bit value of the channel a mask selects.
+unsigned char channel(unsigned long value, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<unsigned char>(((value & mask) >> shift) * 255 / top);
+}
+
+// A window that is not viewable has no pixels to read (XGetImage would raise an error).
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+bool XDisplay::pixel(unsigned long window, int x, int y, unsigned char rgb[3]) {
+    Display* d = impl_->display;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) return false;
+    if (x < 0 || y < 0 || x >= attributes.width || y >= attributes.height) return false;
+    auto* previous = XSetErrorHandler(ignoreError);
+    XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    if (!image) return false;
+    const unsigned long value = XGetPixel(image, 0, 0);
+    rgb[0] = channel(value, image->red_mask);
+    rgb[1] = channel(value, image->green_mask);
+    rgb[2] = channel(value, image->blue_mask);
+    XDestroyImage(image);
+    return true;
+}

@@ -18,6 +18,9 @@ public:
     // Iconify as a window manager does it: hidden state, window unmapped; and back.
     void minimise(unsigned long window);
     void restore(unsigned long window);
+    // The colour (8 bits a channel) of one pixel of a window as the display shows it; false
+    // when the window is not viewable or the point lies outside it.
+    bool pixel(unsigned long window, int x, int y, unsigned char rgb[3]);
 
 private:
     struct Impl;

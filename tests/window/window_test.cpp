@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GameProcess.h"
@@ -114,6 +116,26 @@ void expectMainMenuOnScreen(GameProcess& game, const std::string& what) {
     }
 }
 
+// Waits until the window shows the main menu (the logo and the cross-fade are over): the
+// first button's orange at its place in the default window, the day background beside it.
+bool waitForMainMenu(XDisplay& display, unsigned long window, int timeoutMs) {
+    // The design rectangle (640 x 1136) shown whole in the default 450 x 800 window.
+    const double k = std::min(450.0 / 640.0, 800.0 / 1136.0), oy = (800.0 - 1136.0 * k) / 2;
+    // "Single Player" spans 120..520 x 668..748 (design units, y up): 40 units inside its left
+    // edge on its middle row, and 60 units left of it.
+    const int y = int(std::lround(oy + (1136.0 - 708.0) * k));
+    const int inside = int(std::lround(160.0 * k)), beside = int(std::lround(60.0 * k));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        unsigned char a[3], b[3];
+        if (display.pixel(window, inside, y, a) && display.pixel(window, beside, y, b) && near(a, kButton) &&
+            near(b, kDay))
+            return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 double timeOf(const std::optional<json>& answer) {
     return answer && answer->contains("time") ? (*answer)["time"].get<double>() : -1.0;
 }
@@ -178,7 +200,8 @@ TEST_P(WindowBuildLeaves, WithStatusZero) {
     ASSERT_TRUE(game.waitForStderr("tintfeud: first frame shown at ", 20000)) << game.stderrText();
     const unsigned long window = display->findWindowOf(game.pid(), 10000);
     ASSERT_NE(window, 0u) << "the game's window is on the display";
-    ASSERT_FALSE(game.waitExit(2500)) << "the idle menu keeps running";
+    ASSERT_TRUE(waitForMainMenu(*display, window, 20000)) << "the window shows the main menu";
+    ASSERT_FALSE(game.waitExit(0)) << "the idle menu keeps running";
     GetParam().act(*display, window, game.pid());
     EXPECT_EQ(game.waitExit(10000), 0) << game.stderrText();
 }
