@@ -77,7 +77,7 @@ void BoardView::Sync(const flood::Cells& cells, int width, int height) {
         sprite->setAnchorPoint(engine::Vec2::ANCHOR_BOTTOM_LEFT);
         sprite->setPosition(kCellPitch * x + left, kCellPitch * (height - 1 - y) + bottom);
         shown_[tag] = static_cast<signed char>(flood::IsColour(colour) ? colour : -1);
-        PlaceSymbol(tag, shown_[tag]);
+        if (symbolsOn_ || symbols_[tag]) PlaceSymbol(tag, shown_[tag]);  // none made, none to hide
     }
 }
 
@@ -86,9 +86,16 @@ void BoardView::Repaint(int x, int y, int colour) {
     const int tag = y * columns_ + x;
     engine::Sprite* sprite = sprites_[tag];
     if (!sprite) return;
-    sprite->setColor(gameBoardColor[colour]);
     shown_[tag] = static_cast<signed char>(colour);
-    if (symbolsOn_) PlaceSymbol(tag, colour);
+    if (symbolsOn_) return RepaintWithSymbol(tag, colour);
+    sprite->setColor(gameBoardColor[colour]);
+}
+
+// Out of line, so that a repaint with the aid off stays a tint and a jump, as it was before
+// the aid (a repaint of a whole 20 x 20 board calls it 400 times).
+[[gnu::noinline]] void BoardView::RepaintWithSymbol(int tag, int colour) {
+    sprites_[tag]->setColor(gameBoardColor[colour]);
+    PlaceSymbol(tag, colour);
 }
 
 void BoardView::PlaceSymbol(int tag, int colour) {

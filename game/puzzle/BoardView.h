@@ -73,6 +73,8 @@ private:
 
     // The symbol of the cell of that tag in line with its colour (-1: none shown).
     void PlaceSymbol(int tag, int colour);
+    // Repaint of a cell while the aid is on: its colour and its symbol.
+    void RepaintWithSymbol(int tag, int colour);
     // Looks the six symbol frames up while the aid is on (a missing one is looked for again
     // at the next Sync), so a repaint only picks one.
     void LoadSymbolFrames();
