@@ -917,7 +917,8 @@ def main():
         "btn_aid_on.png": aid_switch(True),
         "btn_aid_off.png": aid_switch(False),
         "connecting.png": spinner(),
-        "bar_bg.png": bar(rgb((128, 128, 128), 0.35)),
+        # Opaque, and between the day and the night background, so the track reads on both.
+        "bar_bg.png": bar(rgb((140, 152, 164))),
         "bar_button.png": bar(rgb(ACCENT)),
     }
     for colour in range(len(BOARD)):

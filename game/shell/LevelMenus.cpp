@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "audio/Sound.h"
-#include "data/PlayerInfo.h"
 #include "engine/Actions.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/ScrollView.h"
 #include "engine/Sprite.h"
-#include "locale/SafeFormat.h"
-#include "puzzle/LevelTable.h"
-#include "shell/MenuKit.h"
-#include "shell/StartLayer.h"
-#include "widgets/DropDownList.h"
-#include "widgets/Factories.h"
-#include "widgets/ScrollBar.h"
+#include "game/audio/Sound.h"
+#include "game/data/PlayerInfo.h"
+#include "game/locale/SafeFormat.h"
+#include "game/puzzle/LevelTable.h"
+#include "game/shell/MenuKit.h"
+#include "game/shell/StartLayer.h"
+#include "game/widgets/DropDownList.h"
+#include "game/widgets/Factories.h"
+#include "game/widgets/ScrollBar.h"
 
 using namespace engine;
 using namespace menukit;
@@ -25,6 +25,10 @@ namespace {
 
 constexpr int kLevelRows = 12;
 constexpr float kLevelRowHeight = 140.f;
+// A locked level: a grey between the day and the night background, so it reads on both.
+const Color3B kLockedLevel(140, 152, 164);
+// The drawn box of a size picker in the custom-size dialog.
+constexpr Size kSizeBox(100.f, 60.f);
 
 int ReadPicker(DropDownList* picker) {
     int value = 5;
@@ -122,7 +126,8 @@ void StartLayer::menuCallbackCloseLvl(Ref*) {
 // Custom size
 
 DropDownList* StartLayer::CreateSizeEdit() {
-    DropDownList* list = DropDownList::create(MakeLabel("5", 40, kNightBackground), Size(80.f, 35.f));
+    // As large as the box drawn under it, so a touch anywhere on the box opens the list.
+    DropDownList* list = DropDownList::create(MakeLabel("5", 40, kNightBackground), kSizeBox);
     if (!list) return nullptr;
     for (int n = 5; n <= 20; ++n) list->addLabel(MakeLabel(int2str(n), 40, kNightBackground));
     list->setSelectedIndex(0);
@@ -142,40 +147,28 @@ void StartLayer::OpenCustomSizeDialog() {
     dialogMenu->addChild(holder);
 
     const float row = d / 4.f + 300.f;
-    if (Label* label = MakeLabel(Text("width"), 40, kWhite)) {
-        label->setAnchorPoint(Vec2(1.f, 0.5f));
-        label->setPosition(W / 4.f + 30.f, row);
-        holder->addChild(label);
-    }
-    if (Scale9Sprite* box = Create9Box("small_button.png", 100, 60)) {
-        box->setAnchorPoint(Vec2(0.f, 0.5f));
-        box->setPosition(W / 4.f + 40.f, row);
-        holder->addChild(box);
-    }
-    m_pWidthPicker = CreateSizeEdit();
-    if (m_pWidthPicker) {
-        m_pWidthPicker->setPosition(W / 4.f + 50.f, d / 4.f + 285.f);
-        holder->addChild(m_pWidthPicker);
-    }
-
-    if (Label* label = MakeLabel(Text("height"), 40, kWhite)) {
-        label->setAnchorPoint(Vec2(1.f, 0.5f));
-        label->setPosition(3.f * W / 4.f, row);
-        holder->addChild(label);
-    }
-    if (Scale9Sprite* box = Create9Box("small_button.png", 100, 60)) {
-        box->setAnchorPoint(Vec2(0.f, 0.5f));
-        box->setPosition(3.f * W / 4.f + 10.f, row);
-        holder->addChild(box);
-    }
-    m_pHeightPicker = CreateSizeEdit();
-    if (m_pHeightPicker) {
-        // The box is a layer, placed by its lower-left corner like the width picker: the anchor
-        // does not move it.
-        m_pHeightPicker->setAnchorPoint(Vec2(0.f, 0.5f));
-        m_pHeightPicker->setPosition(3.f * W / 4.f + 20.f, d / 4.f + 285.f);
-        holder->addChild(m_pHeightPicker);
-    }
+    // Each picker lies exactly on its box: the box's left edge, centred on the row.
+    auto addPicker = [&](const char* key, float labelRight, float boxLeft) {
+        if (Label* label = MakeLabel(Text(key), 40, kWhite)) {
+            label->setAnchorPoint(Vec2(1.f, 0.5f));
+            label->setPosition(labelRight, row);
+            holder->addChild(label);
+        }
+        if (Scale9Sprite* box = Create9Box("small_button.png", int(kSizeBox.width), int(kSizeBox.height))) {
+            box->setAnchorPoint(Vec2(0.f, 0.5f));
+            box->setPosition(boxLeft, row);
+            holder->addChild(box);
+        }
+        DropDownList* picker = CreateSizeEdit();
+        if (picker) {
+            // A layer, placed by its lower-left corner.
+            picker->setPosition(boxLeft, row - kSizeBox.height / 2.f);
+            holder->addChild(picker);
+        }
+        return picker;
+    };
+    m_pWidthPicker = addPicker("width", W / 4.f + 30.f, W / 4.f + 40.f);
+    m_pHeightPicker = addPicker("height", 3.f * W / 4.f, 3.f * W / 4.f + 10.f);
 }
 
 void StartLayer::AcceptCustomSize() {
@@ -323,12 +316,13 @@ TableViewCell* LevelListViewSource::tableCellAtIndex(TableView* table, ssize_t i
         });
         item->setPosition(static_cast<float>(g / 2 + 10 + k * (g - 10)), 70.f);
         if (last < p) {
-            item->setColor(kNightBackground);
-            item->setDisabledColor(kNightBackground);
+            item->setColor(kLockedLevel);
+            item->setDisabledColor(kLockedLevel);
             item->setEnabled(false);
         } else {
             item->setColor(kAccent);
-            if (info && info->levelCleared[p] && box) {
+            // A best is a number of winning moves; a cleared level without one shows none.
+            if (info && info->levelCleared[p] && info->levelBest[p] >= 1 && box) {
                 if (title) title->setPositionY(title->getPositionY() + 20.f);
                 Label* best = MakeLabel(LocalizedInt2("bestmove", info->levelBest[p], kLevelTable[p].budget), 30,
                                         kDayBackground);

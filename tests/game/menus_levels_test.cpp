@@ -1,5 +1,7 @@
 // Level and stage choice: the single- and two-player menus, the level list with its locks,
 // bests and scroll position, the stage badges and the custom-size dialog.
+#include <cmath>
+
 #include "shell_harness.h"
 
 using namespace shelltest;
@@ -9,7 +11,7 @@ using engine::Vec2;
 namespace {
 
 const Color3B kAccent(242, 120, 75);
-const Color3B kLocked(81, 93, 106);
+const Color3B kLocked(140, 152, 164);
 
 Seed HelpSeen(std::function<void(engine::UserDefault*)> more = nullptr) {
     return [more](engine::UserDefault* store) {
@@ -130,6 +132,91 @@ TEST(MenusLevels, WinningLevelOneOpensLevelTwoAndShowsTheBest) {
     EXPECT_TRUE(second->isEnabled());
     EXPECT_EQ(TextsOf(second), std::vector<std::string>{"Level 2"});
     EXPECT_FALSE(LevelButton(run, 2)->isEnabled());
+}
+
+// A level stored as cleared without a best worth showing (an older or damaged settings
+// file) shows its title alone, centred, and no "Best -1/13".
+TEST(MenusLevels, AClearedLevelWithoutAPositiveBestShowsNoBest) {
+    const struct {
+        const char* name;
+        std::optional<int> stored;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"no best stored", std::nullopt, {"Level 1"}},
+        {"best -1", -1, {"Level 1"}},
+        {"best 0", 0, {"Level 1"}},
+        {"best -7", -7, {"Level 1"}},
+        {"best 7", 7, {"Level 1", "Best 7/13"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.settings = HelpSeen([&c](engine::UserDefault* store) {
+            store->setBoolForKey("level_1", true);
+            if (c.stored) store->setIntegerForKey("step_1", *c.stored);
+        });
+        GameRun run(options);
+        run.toMainMenu();
+        OpenLevelList(run);
+        engine::MenuItemLabel* first = LevelButton(run, 0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(TextsOf(first), c.texts);
+        const auto labels = Labels(engine::Automation::describeNode(first));
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels[0]["position"], nlohmann::json::array({140.0, c.texts.size() > 1 ? 80.0 : 60.0}));
+        EXPECT_TRUE(LevelButton(run, 1)->isEnabled());  // cleared all the same
+    }
+}
+
+namespace {
+
+// Relative luminance and contrast ratio as the web accessibility guidelines define them.
+double Luminance(const engine::Color4B& c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double Contrast(const engine::Color4B& a, const engine::Color4B& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::string Describe(const engine::Color4B& c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+}  // namespace
+
+// What the player sees of the locked levels and of the scroll bar's track stands out from
+// the background in the day and the night theme alike.
+TEST(MenusLevels, LockedLevelsAndTheScrollTrackReadOnBothThemes) {
+    for (bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        RunOptions options;
+        options.settings = HelpSeen();
+        GameRun run(options);
+        run.toMainMenu();
+        if (night) run.tap(60, 1066);  // the day/night switch
+        ASSERT_EQ(run.info()->night, night);
+        OpenLevelList(run);
+        const std::string file = run.dataDir() + "list.png";
+        std::string error;
+        ASSERT_TRUE(run.driver().shot(file, &error)) << error;
+        std::vector<unsigned char> bytes;
+        engine::FileUtils::getInstance()->getData(file, bytes);
+        engine::RefPtr<engine::Texture2D> shot(engine::Texture2D::createWithImageData(bytes, "list.png"));
+        ASSERT_TRUE(shot);
+        auto at = [&](int x, int y) { return shot->getPixel(x, shot->getPixelsHigh() - 1 - y); };
+
+        const engine::Color4B background = at(320, 1000);  // between the back button and the list
+        const engine::Color4B locked = at(360, 930);        // level 2, beside its title
+        const engine::Color4B track = at(6, 400);           // below the slider at the list's top
+        EXPECT_GE(Contrast(locked, background), 2.0) << Describe(locked) << " on " << Describe(background);
+        EXPECT_GE(Contrast(track, background), 2.0) << Describe(track) << " on " << Describe(background);
+    }
 }
 
 TEST(MenusLevels, TheListOpensAtTheRowOfTheFirstLevelNotYetWon) {
@@ -277,18 +364,23 @@ TEST(MenusLevels, TheCustomSizeDialogStartsATwentyByFiveBoard) {
     for (DropDownList* picker : pickers) {
         EXPECT_EQ(picker->getItemCount(), 16u);
         EXPECT_EQ(picker->getString(), "5");
-        EXPECT_EQ(picker->getContentSize(), engine::Size(80, 35));
+        EXPECT_EQ(picker->getContentSize(), engine::Size(100, 60));
     }
-    EXPECT_EQ(pickers[0]->getPosition(), Vec2(210, 285));
-    EXPECT_EQ(pickers[1]->getPosition(), Vec2(500, 285));
+    // Each lies on its 100 x 60 box.
+    EXPECT_EQ(pickers[0]->getPosition(), Vec2(200, 270));
+    EXPECT_EQ(pickers[1]->getPosition(), Vec2(490, 270));
 
-    // Open the width list (it opens upwards from the lower third) and take its last row, 20.
+    // Open the width list (it opens upwards from the lower third, up to two thirds of the
+    // screen, and scrolls), bring its end into view and take the last row, 20.
     run.tap(250, 302, 0.1);
     ASSERT_TRUE(pickers[0]->isListOpen());
     engine::TableView* list = pickers[0]->getTableView();
-    EXPECT_EQ(list->getPosition(), Vec2(210, 319));
-    EXPECT_EQ(list->getViewSize(), engine::Size(80, 560));
-    run.tap(250, 336, 0.1);
+    EXPECT_EQ(list->getPosition(), Vec2(200, 330));
+    EXPECT_EQ(list->getViewSize(), engine::Size(100, 697));
+    run.driver().drag(250, 400, 250, 900, 20);
+    run.advance(1.0);
+    ASSERT_TRUE(pickers[0]->isListOpen());
+    run.tap(250, 360, 0.1);
     EXPECT_FALSE(pickers[0]->isListOpen());
     EXPECT_EQ(pickers[0]->getString(), "20");
 
@@ -299,6 +391,42 @@ TEST(MenusLevels, TheCustomSizeDialogStartsATwentyByFiveBoard) {
     EXPECT_EQ(board->height, 5);
     EXPECT_EQ(run.info()->level, -4);
     EXPECT_EQ(run.dialog(StartLayer::kTagSizeDialog), nullptr);
+}
+
+// A touch anywhere on a picker's drawn box opens its list; one beside the box does not.
+TEST(MenusLevels, TheWholeBoxOfASizePickerOpensIt) {
+    const struct {
+        const char* where;
+        Vec2 at;
+        int opens;  // 0 width, 1 height, -1 none
+    } cases[] = {
+        {"width, lower-left corner", {203, 273}, 0},
+        {"width, upper-right corner", {297, 327}, 0},
+        {"width, left edge", {204, 300}, 0},
+        {"width, bottom edge", {250, 272}, 0},
+        {"height, lower-left corner", {493, 273}, 1},
+        {"height, upper-right corner", {587, 327}, 1},
+        {"left of the width box", {196, 300}, -1},
+        {"below the height box", {540, 266}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        GameRun run;
+        run.toMainMenu();
+        run.tap(320, 708);
+        run.tap(320, 368);  // custom size
+        AlertBox* dialog = run.dialog(StartLayer::kTagSizeDialog);
+        ASSERT_NE(dialog, nullptr);
+        run.tap(c.at.x, c.at.y, 0.1);
+        DropDownList* open = DropDownList::openList();
+        if (c.opens < 0) {
+            EXPECT_EQ(open, nullptr);
+            continue;
+        }
+        ASSERT_NE(open, nullptr);
+        EXPECT_FLOAT_EQ(open->getPositionX(), c.opens == 0 ? 200.f : 490.f);
+        open->onCloseList();
+    }
 }
 
 TEST(MenusLevels, CancellingTheCustomSizeKeepsTheMenu) {
