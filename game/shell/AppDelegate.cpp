@@ -1,22 +1,26 @@
-#include "shell/AppDelegate.h"
+#include "game/shell/AppDelegate.h"
 
 #include <string>
 
 #include "BuildSettings.h"
-#include "audio/Sound.h"
-#include "data/PlayerInfo.h"
 #include "engine/AudioPlayer.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/View.h"
-#include "locale/LocalizedString.h"
-#include "shell/InitWorld.h"
+#include "game/audio/Sound.h"
+#include "game/data/PlayerInfo.h"
+#include "game/locale/LocalizedString.h"
+#include "game/shell/InitWorld.h"
 
 using namespace engine;
 
 Size AppDelegate::DesignSizeForFrame(const Size& frame) {
     // A degenerate window (minimised, not yet sized) still gets the minimum design size.
     if (!(frame.width > 0.f) || !(frame.height > 0.f)) return Size(640.f, 1136.f);
+    // The screens are portrait: spread over a window wider than it is tall they would scale
+    // their edge decorations over the menus. They keep the phone's design there instead,
+    // centred, with the screen's background at the sides.
+    if (frame.width > frame.height) return Size(640.f, 1136.f);
     const float w = frame.width * 1136.f / frame.height;
     if (w < 640.f) return Size(640.f, frame.height * 640.f / frame.width);
     return Size(w, 1136.f);
@@ -42,6 +46,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (view) {
         const Size design = DesignSizeForFrame(view->getFrameSize());
         view->setDesignResolutionSize(design.width, design.height, ResolutionPolicy::SHOW_ALL);
+        // Bars appear beside a landscape window's design and after any resize.
+        view->setBackgroundOverBars(true);
     }
 
     director->setAnimationInterval(1.0 / 60.0);

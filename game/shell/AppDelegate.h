@@ -13,6 +13,7 @@ public:
     void applicationWillEnterForeground() override;
 
     // The design size for a window of that many pixels: portrait, at least 640 × 1136,
-    // with the window's own aspect ratio so that the whole window is used.
+    // with the window's own aspect ratio so that the whole window is used; a window wider
+    // than it is tall gets 640 × 1136, shown centred with the background beside it.
     static engine::Size DesignSizeForFrame(const engine::Size& frame);
 };

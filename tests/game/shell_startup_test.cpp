@@ -42,8 +42,10 @@ TEST(ShellDesignSize, FollowsTheWindowAspectWithPortraitMinimums) {
         float w, h, designW, designH;
     } cases[] = {
         {720, 1280, 640, 1137.78f}, {640, 1136, 640, 1136},       {1136, 1136, 1136, 1136},
-        {1920, 1080, 2019.56f, 1136}, {1080, 1920, 640, 1137.78f}, {1440, 1920, 852, 1136},
+        {1080, 1920, 640, 1137.78f}, {1440, 1920, 852, 1136},
         {320, 568, 640, 1136},      {720, 1600, 640, 1422.22f},   {1080, 1440, 852, 1136},
+        // Wider than tall: the phone's design, centred, whatever the window's shape.
+        {1920, 1080, 640, 1136},    {1137, 1136, 640, 1136},      {3000, 500, 640, 1136},
     };
     for (const auto& c : cases) {
         const Size design = AppDelegate::DesignSizeForFrame(Size(c.w, c.h));
@@ -72,6 +74,7 @@ TEST(ShellLaunch, TheLaunchHandlerSetsTheDesignOfTheWindowAndTheFrameRate) {
         EXPECT_EQ(view->getResolutionPolicy(), engine::ResolutionPolicy::SHOW_ALL);
         EXPECT_DOUBLE_EQ(engine::Director::getInstance()->getAnimationInterval(), 1.0 / 60.0);
         EXPECT_TRUE(engine::Director::getInstance()->isFixedStep());
+        EXPECT_TRUE(view->isBackgroundOverBars()) << "the screen's background reaches the window's edges";
         const nlohmann::json size = run.driver().size();
         EXPECT_EQ(size["window"][0].get<int>(), w);
     }
