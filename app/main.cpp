@@ -17,7 +17,6 @@
 #include "Options.h"
 #include "ResourceDir.h"
 #include "SolveCommand.h"
-#include "battle/ServerSettings.h"
 #include "engine/Application.h"
 #include "engine/AudioPlayer.h"
 #include "engine/Automation.h"
@@ -25,6 +24,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Host.h"
 #include "engine/UserDefault.h"
+#include "game/battle/ServerSettings.h"
 #include "nakama/ServerCheck.h"
 
 namespace {
@@ -143,20 +143,25 @@ int main(int argc, char** argv) {
             std::cerr << "tintfeud: " << error << "\n";
             return 1;
         }
-        if (options.reportFirstFrame) {
-            // Wall-clock time, so a launcher can subtract the moment it started the process.
-            engine::Director::getInstance()->setPresentHook([mainStarted, reported = false]() mutable {
-                if (reported) return;
-                reported = true;
-                const auto now = std::chrono::system_clock::now().time_since_epoch();
-                const double epoch = std::chrono::duration<double>(now).count();
-                const double sinceMain =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mainStarted).count();
-                std::fprintf(stderr, "tintfeud: first frame shown at %.6f s since the epoch, %.1f ms after main\n",
-                             epoch, sinceMain);
-                std::fflush(stderr);
+        // Once the first frame is on screen: the start-up report (when asked for), then the
+        // sound device, whose start would otherwise hold that frame back.
+        engine::Director::getInstance()->setPresentHook(
+            [mainStarted, report = options.reportFirstFrame, done = false]() mutable {
+                if (done) return;
+                done = true;
+                if (report) {
+                    // Wall-clock time, so a launcher can subtract the moment it started the process.
+                    const auto now = std::chrono::system_clock::now().time_since_epoch();
+                    const double epoch = std::chrono::duration<double>(now).count();
+                    const double sinceMain =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mainStarted)
+                            .count();
+                    std::fprintf(stderr, "tintfeud: first frame shown at %.6f s since the epoch, %.1f ms after main\n",
+                                 epoch, sinceMain);
+                    std::fflush(stderr);
+                }
+                engine::AudioPlayer::getInstance()->openDevice();
             });
-        }
         std::string dataDir;
         if (!prepareDataDir(options, dataDir, error)) {
             std::cerr << "tintfeud: " << error << "\n";

@@ -232,6 +232,7 @@ TEST_F(SdlMixerAudioPlayerTest, WithoutADeviceItAnswersLikeTheRecordingPlayer)
 {
     setenv("SDL_AUDIODRIVER", "no-such-audio-driver", 1);
     auto player = engine::createSdlMixerAudioPlayer();
+    player->openDevice();
     auto* rec = dynamic_cast<RecordingAudioPlayer*>(player.get());
     ASSERT_NE(rec, nullptr);
     player->playBackgroundMusic("media/missing.mp3", true);
@@ -250,6 +251,7 @@ TEST_F(SdlMixerAudioPlayerTest, PlaysFilesThroughTheFileLayer)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto player = engine::createSdlMixerAudioPlayer();
+    player->openDevice();
 
     player->playBackgroundMusic("media/theme.wav", true);
     EXPECT_TRUE(player->isBackgroundMusicPlaying());
@@ -281,6 +283,42 @@ TEST_F(SdlMixerAudioPlayerTest, PlaysFilesThroughTheFileLayer)
     player->playBackgroundMusic("media/bad.mp3", false);
     EXPECT_FALSE(player->isBackgroundMusicPlaying());
     EXPECT_EQ(player->playEffect("media/bad.mp3", false, 1.f, 0.f, 1.f), 4u);
+}
+
+// The host opens the device after the first frame; what the game asked for before that is
+// what plays once it is open.
+TEST_F(SdlMixerAudioPlayerTest, MusicAskedForBeforeTheDeviceOpensStartsWithIt)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        auto player = engine::createSdlMixerAudioPlayer();
+        player->playBackgroundMusic("media/theme.wav", true);
+        EXPECT_TRUE(player->isBackgroundMusicPlaying());
+        player->setBackgroundMusicVolume(0.5f);
+        EXPECT_EQ(player->playEffect("media/click.wav", false, 1.f, 0.f, 1.f), 1u);
+        player->openDevice();
+        EXPECT_TRUE(player->isBackgroundMusicPlaying()) << "the mixer plays the music asked for";
+        EXPECT_FLOAT_EQ(player->getBackgroundMusicVolume(), 0.5f);
+        EXPECT_EQ(player->playEffect("media/click.wav", false, 1.f, 0.f, 1.f), 2u);
+        player->openDevice();  // once only
+        EXPECT_TRUE(player->isBackgroundMusicPlaying());
+    }
+    {
+        auto player = engine::createSdlMixerAudioPlayer();
+        player->playBackgroundMusic("media/theme.wav", true);
+        player->pauseBackgroundMusic();
+        player->openDevice();
+        EXPECT_FALSE(player->isBackgroundMusicPlaying()) << "paused music stays paused";
+        player->resumeBackgroundMusic();
+        EXPECT_TRUE(player->isBackgroundMusicPlaying());
+    }
+    {
+        auto player = engine::createSdlMixerAudioPlayer();
+        player->playBackgroundMusic("media/theme.wav", true);
+        player->stopBackgroundMusic(false);
+        player->openDevice();
+        EXPECT_FALSE(player->isBackgroundMusicPlaying()) << "stopped music does not start";
+    }
 }
 
 }  // namespace

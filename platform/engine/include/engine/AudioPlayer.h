@@ -34,6 +34,10 @@ public:
     virtual void resumeAllEffects() = 0;
     virtual float getEffectsVolume() const = 0;
     virtual void setEffectsVolume(float volume) = 0;
+
+    // Opens the output device of a player that has one (the host calls it once the first
+    // frame is on screen, so the device's start does not delay it); nothing for the others.
+    virtual void openDevice() {}
 };
 
 // Logs every call that acts on the player (queries are not logged; for tests and headless
@@ -91,8 +95,10 @@ private:
 // from the file's bytes, effects are decoded once and cached, 16 effect channels (an
 // effect finding all of them busy is dropped). Pitch is not supported and ignored; pan
 // -1..1 moves an effect left or right. When no audio device can be opened it stays silent
-// and answers like the recording player. A host installs it with setInstance() after
-// SDL_Init and removes it (setInstance(nullptr)) before SDL_Quit.
+// and answers like the recording player. The device opens at openDevice(): before that
+// the player answers like the recording player and is silent, and the music asked for by
+// then starts (or stays paused) once the device is open. A host installs it with
+// setInstance() after SDL_Init and removes it (setInstance(nullptr)) before SDL_Quit.
 std::unique_ptr<AudioPlayer> createSdlMixerAudioPlayer();
 
 }  // namespace engine

@@ -1,13 +1,16 @@
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/Director.h"
 #include "engine/Renderer.h"
-#include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "render/Backends.h"
 
 namespace engine {
@@ -404,6 +407,54 @@ bool HeadlessView::saveFrame(const std::string& pngFile, std::string* error) {
 
 // --- window -------------------------------------------------------------------------------
 
+namespace {
+
+// A GPU shows itself as a device node; without one the OpenGL that SDL would get is Mesa's
+// software rasteriser, which costs some 80 MB of libraries and a thread per core to draw what
+// SDL's own software renderer draws with none.
+bool gpuDevicePresent() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;
+#endif
+}
+
+bool softwareGlForced() {
+    const char* v = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+    return v && *v && SDL_strcmp(v, "0") != 0 && SDL_strcasecmp(v, "false") != 0;
+}
+
+// The accelerated renderer drawing through a software OpenGL after all (a virtual display, a
+// GPU the driver cannot use): its GL_RENDERER string names the rasteriser.
+bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = getString ? getString(GL_RENDERER) : nullptr;
+    if (!name) return false;
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (text.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+// SDL's software renderer straight on the window's own pixels: without the hint SDL would
+// back the window surface with a texture of an accelerated renderer, OpenGL again.
+SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+}  // namespace
+
 WindowView* WindowView::create(const std::string& title, int width, int height, std::string* error) {
     auto* v = new WindowView(title);
     v->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -414,19 +465,27 @@ WindowView* WindowView::create(const std::string& title, int width, int height, 
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    v->renderer_ = SDL_CreateRenderer(v->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!v->renderer_) {
-        v->renderer_ = SDL_CreateRenderer(v->window_, -1, SDL_RENDERER_SOFTWARE);
-        v->software_ = true;
+    // A renderer asked for by name (SDL_RENDER_DRIVER) is SDL's business; otherwise a GPU gets
+    // acceleration and a machine without one the software renderer.
+    const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
+    const bool chosen = asked && *asked;
+    if (!chosen && (!gpuDevicePresent() || softwareGlForced())) {
+        v->renderer_ = createSoftwareRenderer(v->window_);
+    } else {
+        v->renderer_ = SDL_CreateRenderer(v->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (v->renderer_ && !chosen && drawsThroughSoftwareGl(v->renderer_)) {
+            SDL_DestroyRenderer(v->renderer_);
+            v->renderer_ = createSoftwareRenderer(v->window_);
+        }
     }
+    if (!v->renderer_) v->renderer_ = createSoftwareRenderer(v->window_);
     if (!v->renderer_) {
         if (error) *error = std::string("cannot create a renderer: ") + SDL_GetError();
         delete v;
         return nullptr;
     }
-    // SDL_RENDER_DRIVER=software (or a system without acceleration) can hand out the software
-    // renderer for the accelerated request: it gets blits too, as the headless target does,
-    // because its triangle filler places edges differently from its blitter.
+    // The software renderer gets blits, as the headless target does, because its triangle
+    // filler places edges differently from its blitter.
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(v->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) v->software_ = true;
     v->refreshFrameSize();

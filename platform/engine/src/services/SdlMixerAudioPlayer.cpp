@@ -25,8 +25,11 @@ int mixerVolume(float v)
 
 class SdlMixerAudioPlayer : public RecordingAudioPlayer {
 public:
-    SdlMixerAudioPlayer()
+    void openDevice() override
     {
+        if (triedOpen_)
+            return;
+        triedOpen_ = true;
         if (!SDL_WasInit(SDL_INIT_AUDIO)) {
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
                 return;
@@ -43,6 +46,14 @@ public:
             g = 1.f;
         Mix_VolumeMusic(mixerVolume(getBackgroundMusicVolume()));
         Mix_Volume(-1, mixerVolume(getEffectsVolume()));
+        // The music asked for while the device was closed.
+        const std::string music = currentMusic();
+        const bool paused = isBackgroundMusicPaused();
+        if (!music.empty() && (RecordingAudioPlayer::isBackgroundMusicPlaying() || paused)) {
+            startMusic(music, musicLoops_);
+            if (paused)
+                Mix_PauseMusic();
+        }
     }
 
     ~SdlMixerAudioPlayer() override
@@ -62,22 +73,9 @@ public:
     void playBackgroundMusic(const std::string& file, bool loop) override
     {
         RecordingAudioPlayer::playBackgroundMusic(file, loop);
-        if (!open_)
-            return;
-        Mix_HaltMusic();
-        if (file != musicFile_ || !music_) {
-            freeMusic();
-            musicFile_ = file;
-            // The stream reads the bytes while it plays, so they live as long as the music.
-            if (FileUtils::getInstance()->getData(file, musicBytes_) && !musicBytes_.empty()) {
-                SDL_RWops* rw = SDL_RWFromConstMem(musicBytes_.data(), static_cast<int>(musicBytes_.size()));
-                music_ = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
-            }
-            if (!music_)
-                musicBytes_.clear();
-        }
-        if (music_)
-            Mix_PlayMusic(music_, loop ? -1 : 1);
+        musicLoops_ = loop;
+        if (open_)
+            startMusic(file, loop);
     }
 
     void stopBackgroundMusic(bool releaseData) override
@@ -169,6 +167,24 @@ public:
     }
 
 private:
+    void startMusic(const std::string& file, bool loop)
+    {
+        Mix_HaltMusic();
+        if (file != musicFile_ || !music_) {
+            freeMusic();
+            musicFile_ = file;
+            // The stream reads the bytes while it plays, so they live as long as the music.
+            if (FileUtils::getInstance()->getData(file, musicBytes_) && !musicBytes_.empty()) {
+                SDL_RWops* rw = SDL_RWFromConstMem(musicBytes_.data(), static_cast<int>(musicBytes_.size()));
+                music_ = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+            }
+            if (!music_)
+                musicBytes_.clear();
+        }
+        if (music_)
+            Mix_PlayMusic(music_, loop ? -1 : 1);
+    }
+
     void freeMusic()
     {
         if (music_) {
@@ -200,7 +216,9 @@ private:
     }
 
     bool ownsAudioSubsystem_ = false;
+    bool triedOpen_ = false;
     bool open_ = false;
+    bool musicLoops_ = false;
     Mix_Music* music_ = nullptr;
     std::string musicFile_;
     std::vector<unsigned char> musicBytes_;
