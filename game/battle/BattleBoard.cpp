@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "engine/Actions.h"
 #include "engine/Director.h"
+#include "engine/Input.h"
 #include "engine/Sprite.h"
-#include "engine/Touch.h"
 #include "game/audio/Sound.h"
 #include "game/battle/MatchMessages.h"
 #include "game/battle/NakamaObj.h"
 #include "game/data/GameData.h"
 #include "game/data/PlayerInfo.h"
+#include "game/data/RandomSeed.h"
 #include "game/puzzle/ColorPuzzle.h"
 #include "game/puzzle/ColourPanel.h"
 #include "game/widgets/Factories.h"
@@ -68,7 +68,9 @@ Sprite* CreateAvatar(const GamePlayer* player, const Color3B& textColour) {
 }  // namespace
 
 BattleBoard::BattleBoard() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // The same seed as a one-device board: two boards within a second differ, and --seed
+    // still replays a run.
+    std::srand(NextRandomSeed());
 }
 
 bool BattleBoard::init() {
