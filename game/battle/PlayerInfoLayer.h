@@ -9,11 +9,11 @@
 #include <string>
 
 #include "engine/EditBox.h"
+#include "engine/Input.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Sprite.h"
 #include "engine/TableView.h"
-#include "engine/Touch.h"
 #include "game/battle/NameRetry.h"
 #include "game/widgets/AlertBox.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Ref.h"
-#include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "game/puzzle/BoardText.h"
 #include "game/puzzle/ColorPuzzle.h"
 #include "game/puzzle/FloodRules.h"

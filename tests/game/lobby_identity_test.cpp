@@ -4,7 +4,7 @@
 #include "lobby_testutil.h"
 
 #include "engine/Automation.h"
-#include "engine/Touch.h"
+#include "engine/Input.h"
 #include "game/bridge/ObjCalls.h"
 
 using namespace lobbytest;

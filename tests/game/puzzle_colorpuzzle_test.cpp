@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/FileUtils.h"
-#include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "game/puzzle/ColorPuzzle.h"
 #include "puzzle_testutil.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Sprite.h"
+#include "engine/Texture.h"
 
 namespace puzzle_test {
 

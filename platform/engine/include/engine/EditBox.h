@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
+#include "engine/Input.h"
 #include "engine/KeyboardFocus.h"
 #include "engine/Node.h"
-#include "engine/Touch.h"
 
 namespace engine {
 

@@ -15,8 +15,8 @@
 // While a text box takes typed text (TextInput::current()), the focus leaves every key to it.
 #include <vector>
 
+#include "engine/Input.h"
 #include "engine/Ref.h"
-#include "engine/Touch.h"
 #include "engine/Types.h"
 
 namespace engine {

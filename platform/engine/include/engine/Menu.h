@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/Input.h"
 #include "engine/KeyboardFocus.h"
 #include "engine/Node.h"
-#include "engine/Touch.h"
 
 namespace engine {
 

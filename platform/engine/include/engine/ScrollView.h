@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
+#include "engine/Input.h"
 #include "engine/Layer.h"
-#include "engine/Touch.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include "core/Internal.h"
 #include "engine/KeyboardFocus.h"
 #include "engine/Renderer.h"
-#include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "engine/UserDefault.h"
 #include "engine/View.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/Director.h"
+#include "engine/Input.h"
 #include "engine/KeyboardFocus.h"
 #include "engine/Node.h"
-#include "engine/Touch.h"
 
 namespace engine {
 

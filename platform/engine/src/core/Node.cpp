@@ -6,7 +6,7 @@
 #include "core/Internal.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
-#include "engine/Touch.h"
+#include "engine/Input.h"
 
 namespace engine {
 

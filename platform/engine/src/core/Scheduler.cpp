@@ -1,8 +1,9 @@
+#include "engine/Scheduler.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "engine/Director.h"
 #include "engine/Node.h"
 
 namespace engine {

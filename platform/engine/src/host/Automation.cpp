@@ -14,10 +14,10 @@
 #include "engine/AudioPlayer.h"
 #include "engine/Director.h"
 #include "engine/Host.h"
+#include "engine/Input.h"
 #include "engine/KeyboardFocus.h"
 #include "engine/Menu.h"
 #include "engine/Node.h"
-#include "engine/Touch.h"
 #include "engine/View.h"
 
 namespace engine {

@@ -11,7 +11,7 @@
 #include "engine/Application.h"
 #include "engine/AudioPlayer.h"
 #include "engine/Director.h"
-#include "engine/Touch.h"
+#include "engine/Input.h"
 #include "engine/UserDefault.h"
 #include "render/Backends.h"
 

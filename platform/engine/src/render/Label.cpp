@@ -12,7 +12,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Renderer.h"
-#include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "engine/View.h"
 #include "render/LineBreaking.h"
 

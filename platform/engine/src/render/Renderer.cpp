@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Sprite.h"
+#include "engine/Texture.h"
 
 namespace engine {
 

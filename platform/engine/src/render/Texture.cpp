@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/FileUtils.h"
-#include "engine/Sprite.h"
+#include "engine/Texture.h"
 
 namespace engine {
 

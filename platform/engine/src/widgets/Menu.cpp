@@ -5,8 +5,8 @@
 #include "core/Internal.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
+#include "engine/Input.h"
 #include "engine/Sprite.h"
-#include "engine/Touch.h"
 
 namespace engine {
 
