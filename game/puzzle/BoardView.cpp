@@ -115,6 +115,7 @@ void BoardView::PlaceSymbol(int tag, int colour) {
         engine::Sprite* made = engine::Sprite::createWithSpriteFrame(frame);
         if (!made) return;
         made->setPosition(cell->getContentSize().width * 0.5f, cell->getContentSize().height * 0.5f);
+        made->setRotation(-getRotation());
         cell->addChild(made, 0, kTagSymbol);
         symbol = made;
     } else if (symbol->getSpriteFrame() != frame) {
@@ -127,6 +128,12 @@ void BoardView::LoadSymbolFrames() {
     if (!symbolsOn_) return;
     for (int colour = 0; colour < flood::kColourCount; ++colour)
         if (!symbolFrames_[colour]) symbolFrames_[colour] = SymbolFrame(colour);
+}
+
+void BoardView::setRotation(float degrees) {
+    Node::setRotation(degrees);
+    for (const engine::RefPtr<engine::Sprite>& symbol : symbols_)
+        if (symbol) symbol->setRotation(-degrees);
 }
 
 void BoardView::ShowSymbols(bool on) {

@@ -51,6 +51,9 @@ public:
     // starts as the player's settings say (off without them).
     void ShowSymbols(bool on);
     bool SymbolsShown() const { return symbolsOn_; }
+    // Turns the board; its symbols turn back by as much, so they stand upright on the screen
+    // as on the colour buttons (a joiner's battle board is turned by 180 degrees).
+    void setRotation(float degrees) override;
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
     Origin GetOrigin() const { return origin_; }

@@ -241,6 +241,27 @@ TEST_F(BoardSymbolsTest, TurningTheAidOnAndOffChangesTheShownBoardAtOnce) {
     ExpectSymbols(view, cells, 3, 2);
 }
 
+// A joiner's battle board is turned by 180 degrees: its symbols are turned back, so a
+// triangle points up on the board as on its colour button, also for symbols made later.
+TEST_F(BoardSymbolsTest, SymbolsStandUprightOnATurnedBoard) {
+    flood::Cells cells = {};
+    Fill(cells, {"01", "23"});
+    RefPtr<BoardView> view = BoardView::create(BoardView::Origin::Centre);
+    view->ShowSymbols(true);
+    view->Sync(cells, 2, 2);
+    view->setRotation(180.f);
+    EXPECT_EQ(view->getRotation(), 180.f);
+    Fill(cells, {"012", "345", "501"});
+    view->Sync(cells, 3, 3);  // five new cells, five new symbols
+    ExpectSymbols(view, cells, 3, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(view->CellSymbol(x, y)->getRotation(), -180.f) << x << "," << y;
+    view->setRotation(0.f);
+    EXPECT_EQ(view->CellSymbol(2, 2)->getRotation(), 0.f);
+    // The cells themselves are not turned: the board turns as one.
+    EXPECT_EQ(view->CellSprite(2, 2)->getRotation(), 0.f);
+}
+
 TEST_F(BoardSymbolsTest, ABoardStartsAsTheSettingsSay) {
     PlayerInfo::Create();
     PlayerInfo* settings = PlayerInfo::share();
