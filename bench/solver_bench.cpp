@@ -6,11 +6,15 @@
 //   proven     share of boards proven optimal
 //   ms         mean wall time             nodes      mean states generated
 // and, over the proven boards alone, the mean moves and time (proven_moves, proven_ms).
+// Also: the region graph's bound alone, and how long stopping a solve on its worker takes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
+#include "game/puzzle/BackgroundSolve.h"
 #include "game/puzzle/FloodRules.h"
 #include "game/puzzle/Solver.h"
 
@@ -88,5 +92,47 @@ void BM_LowerBound(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LowerBound)->ArgName("side")->Arg(9)->Arg(14)->Arg(18)->Unit(benchmark::kMicrosecond);
+
+// What a board leaving the screen waits for: a solve on its worker thread, started on a board
+// as dealt and running for `ms` milliseconds, is stopped and joined. The time is that of Stop()
+// alone (the worker notices between two states of its search or beam); starting the worker is
+// measured apart as "start_us".
+void BM_StopBackgroundSolve(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const int runMs = static_cast<int>(state.range(1));
+    solver::Options options;
+    options.seconds = 600;
+    unsigned seed = 1;
+    double startSeconds = 0, worstStop = 0;
+    long long starts = 0;
+    for (auto _ : state) {
+        flood::Cells cells;
+        Deal(seed++, side, cells);
+        const auto before = std::chrono::steady_clock::now();
+        solver::BackgroundSolve solve(cells, side, side, options);
+        startSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        ++starts;
+        std::this_thread::sleep_for(std::chrono::milliseconds(runMs));
+        const auto stopAt = std::chrono::steady_clock::now();
+        solve.Stop();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopAt).count();
+        worstStop = std::max(worstStop, took);
+        state.SetIterationTime(took);
+    }
+    state.counters["start_us"] = 1e6 * startSeconds / static_cast<double>(starts);
+    state.counters["worst_stop_ms"] = 1e3 * worstStop;
+}
+// side, milliseconds the solve runs before it is stopped (0: still in its first passes)
+BENCHMARK(BM_StopBackgroundSolve)
+    ->ArgNames({"side", "run_ms"})
+    ->Args({9, 0})
+    ->Args({13, 0})
+    ->Args({20, 0})
+    ->Args({20, 3})
+    ->Args({20, 30})
+    ->Args({20, 300})
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
