@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,6 +128,51 @@ TEST(MatchFrame, Base64AppendsToWhatIsWritten) {
         detail::appendBase64(out, c.bytes);
         EXPECT_EQ(out, std::string("x:") + c.text);
         EXPECT_EQ(detail::decodeBase64(c.text), std::string(c.bytes));
+    }
+}
+
+// The reader of the data as it was: one character at a time, a byte out whenever eight bits
+// have gathered.
+std::optional<std::string> characterDecoder(const std::string& text) {
+    auto value = [](unsigned char c) {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+' || c == '-') return 62;
+        if (c == '/' || c == '_') return 63;
+        return -1;
+    };
+    std::size_t n = text.size();
+    while (n > 0 && text[n - 1] == '=') --n;
+    if (text.size() - n > 2 || n % 4 == 1) return std::nullopt;
+    std::string out;
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int v = value(static_cast<unsigned char>(text[i]));
+        if (v < 0) return std::nullopt;
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((acc >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+TEST(MatchFrame, DataReadsAsTheCharacterByCharacterDecoderReadIt) {
+    std::mt19937 random(3);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/-_=";
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 40, 'A');
+        for (char& c : text) {
+            const unsigned r = random() % 100;
+            c = r < 97 ? alphabet[random() % (alphabet.size() - 1)] : r < 99 ? '=' : static_cast<char>(random() & 0xff);
+        }
+        if (random() % 2) text += std::string(random() % 4, '=');
+        SCOPED_TRACE(text);
+        ASSERT_EQ(detail::decodeBase64(text), characterDecoder(text));
     }
 }
 

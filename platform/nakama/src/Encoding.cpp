@@ -1,4 +1,5 @@
 // Base64 and URL encoding, RFC 3339 times and the claims of a session token.
+#include <array>
 #include <cctype>
 #include <cstdint>
 
@@ -73,21 +74,41 @@ std::string encodeBase64(const std::string& in) {
 }
 
 std::optional<std::string> decodeBase64(const std::string& text) {
+    // The value of each character (both alphabets), -1 for one that is none.
+    static const auto values = [] {
+        std::array<signed char, 256> v{};
+        v.fill(-1);
+        for (int c = 0; c < 256; ++c) v[std::size_t(c)] = static_cast<signed char>(b64Value(static_cast<unsigned char>(c)));
+        return v;
+    }();
     std::size_t n = text.size();
     while (n > 0 && text[n - 1] == '=') --n;
     if (text.size() - n > 2 || n % 4 == 1) return std::nullopt;
-    std::string out;
-    out.reserve(n * 3 / 4);
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        int v = b64Value(static_cast<unsigned char>(text[i]));
-        if (v < 0) return std::nullopt;
-        acc = (acc << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xFF);
+    std::string out(n * 3 / 4, '\0');
+    char* o = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int a = values[p[i]], b = values[p[i + 1]], c = values[p[i + 2]], d = values[p[i + 3]];
+        if ((a | b | c | d) < 0) return std::nullopt;
+        const std::uint32_t v = (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6) | std::uint32_t(d);
+        *o++ = static_cast<char>(v >> 16);
+        *o++ = static_cast<char>((v >> 8) & 0xFF);
+        *o++ = static_cast<char>(v & 0xFF);
+    }
+    // Two or three characters left: one or two bytes; the bits past them are dropped.
+    if (i < n) {
+        std::uint32_t v = 0;
+        for (std::size_t k = i; k < n; ++k) {
+            const int x = values[p[k]];
+            if (x < 0) return std::nullopt;
+            v = (v << 6) | std::uint32_t(x);
+        }
+        if (n - i == 2) {
+            *o++ = static_cast<char>((v >> 4) & 0xFF);
+        } else {
+            *o++ = static_cast<char>((v >> 10) & 0xFF);
+            *o++ = static_cast<char>((v >> 2) & 0xFF);
         }
     }
     return out;
