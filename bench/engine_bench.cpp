@@ -180,7 +180,8 @@ BENCHMARK(BM_PlainSdlFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // --- the board screen --------------------------------------------------------------------
 // The game itself, headless at 640 x 1136, opened straight on a board of side x side for one
-// or two players (as --play-stage 4 --board NxN [--two-players] --seed 5), every frame drawn.
+// or two players (as --play-stage 4 --board NxN [--two-players] --seed 5), every frame drawn;
+// with the colour-blind aid on when the settings say so, as the player's switch leaves them.
 
 struct BoardScreen {
     std::string dataDir;
@@ -188,13 +189,18 @@ struct BoardScreen {
     std::unique_ptr<engine::Application> app;
     bool ok = false;
 
-    BoardScreen(int side, bool twoPlayers) {
+    BoardScreen(int side, bool twoPlayers, bool aid = false) {
         char pattern[] = "/tmp/tintfeud-bench-XXXXXX";
         if (!mkdtemp(pattern)) return;
         dataDir = pattern;
         engine::FileUtils* files = engine::FileUtils::getInstance();
         files->setResourceRoot(std::string(TINTFEUD_SOURCE_DIR) + "/resources/");
         files->setWritablePath(dataDir + "/");
+        if (aid) {
+            engine::UserDefault::getInstance()->setBoolForKey("aid_on", true);
+            engine::UserDefault::getInstance()->flush();
+            engine::UserDefault::destroyInstance();
+        }
         engine::Application::setCurrentLanguageCode("en");
         engine::HostOptions hostOptions;
         hostOptions.headless = true;
@@ -243,7 +249,7 @@ struct BoardScreen {
 
 // The board screen's frame through the engine: update, scene walk, draw list, SDL calls.
 void BM_BoardFrame(benchmark::State& state) {
-    BoardScreen screen(int(state.range(0)), state.range(1) == 2);
+    BoardScreen screen(int(state.range(0)), state.range(1) == 2, state.range(2) == 1);
     if (!screen.ok) {
         state.SkipWithError("the board screen did not open");
         return;
@@ -465,12 +471,13 @@ void BoardSizes(benchmark::internal::Benchmark* b, bool floor) {
                 b->Args({side, players, 0});
                 b->Args({side, players, 1});
             } else {
-                b->Args({side, players});
+                b->Args({side, players, 0});
+                if (side == 20) b->Args({side, players, 1});  // the aid: a symbol over every cell
             }
         }
 }
 BENCHMARK(BM_BoardFrame)->Apply([](benchmark::internal::Benchmark* b) { BoardSizes(b, false); })
-    ->ArgNames({"side", "players"})->Unit(benchmark::kMillisecond);
+    ->ArgNames({"side", "players", "aid"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoardFloor)->Apply([](benchmark::internal::Benchmark* b) { BoardSizes(b, true); })
     ->ArgNames({"side", "players", "blend_where_needed"})->Unit(benchmark::kMillisecond);
 
