@@ -10,7 +10,10 @@
 #   BUILD_DIR defaults to build-bench (configured here as a Release build), OUT_DIR to
 #   BUILD_DIR/measurements. Environment: RUNS (first-frame runs, 5), IDLE_SECONDS (20),
 #   REPETITIONS (of each benchmark, 5; the table shows mean, median, spread), SKIP_BENCH=1
-#   to leave out the Google Benchmark programs.
+#   to leave out the Google Benchmark programs, WITH_SOLVER=1 to run solver_bench too (it
+#   takes minutes a repetition, so it is left out otherwise).
+# At the end it prints the ratios of each figure to its floor (the "Ratios" section of the
+# summary), from the benchmarks' JSON.
 # The window measurements need Xvfb (Debian package xvfb); without it they are left out.
 set -euo pipefail
 export LC_ALL=C  # a decimal point in $EPOCHREALTIME and awk
@@ -25,7 +28,11 @@ case "$RUNS$IDLE_SECONDS$REPETITIONS" in *[!0-9]*) echo "RUNS, IDLE_SECONDS and 
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 benches=()
-for src in bench/*_bench.cpp; do benches+=("$(basename "$src" .cpp)"); done
+for src in bench/*_bench.cpp; do
+  name=$(basename "$src" .cpp)
+  [ "$name" = solver_bench ] && [ "${WITH_SOLVER:-0}" != 1 ] && continue
+  benches+=("$name")
+done
 cmake --build "$BUILD" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target tintfeud "${benches[@]}"
 EXE=$ROOT/$BUILD/tintfeud
 mkdir -p "$OUT"
@@ -95,6 +102,71 @@ if [ "${SKIP_BENCH:-0}" != 1 ]; then
   done
   say ""
 fi
+
+# --- ratios ------------------------------------------------------------------------------------
+# Each figure beside its floor, from the benchmarks' JSON (medians when repeated) and the
+# start-up and memory figures above.
+print_ratios() {
+  say ""
+  say "## Ratios"
+  say ""
+  node --input-type=module -e '
+import { readFileSync, readdirSync } from "node:fs";
+const [out, headlessFirst, headlessPeak, windowFirst, windowPeak] = process.argv.slice(1);
+const time = new Map();
+for (const f of readdirSync(out).filter((f) => f.endsWith("_bench.json"))) {
+  const runs = JSON.parse(readFileSync(`${out}/${f}`, "utf8")).benchmarks ?? [];
+  const median = runs.filter((b) => b.aggregate_name === "median");
+  for (const b of median.length ? median : runs.filter((b) => b.run_type !== "aggregate")) {
+    const name = b.run_name ?? b.name;
+    const ns = b.real_time * { ns: 1, us: 1e3, ms: 1e6, s: 1e9 }[b.time_unit];
+    if (!time.has(name)) time.set(name, ns);
+  }
+}
+const pick = (re) => [...time.keys()].find((k) => re.test(k));
+const show = (ns) => ns >= 1e6 ? `${(ns / 1e6).toFixed(2)} ms` : ns >= 1e3 ? `${(ns / 1e3).toFixed(2)} µs` : `${ns.toFixed(1)} ns`;
+const rows = [];
+const row = (what, re, floorWhat, floorRe, goal) => {
+  const a = pick(re), b = floorRe && pick(floorRe);
+  if (!a) return;
+  const r = b ? time.get(a) / time.get(b) : null;
+  rows.push(`| ${what} | ${show(time.get(a))} | ${b ? `${floorWhat}: ${show(time.get(b))}` : floorWhat ?? "—"} | ${r === null ? "—" : r.toFixed(2)} | ${goal ?? ""} |`);
+};
+for (const p of [1, 2])
+  for (const s of [5, 9, 13, 20]) {
+    const frame = new RegExp(`^BM_BoardFrame/side:${s}/players:${p}(/aid:0)?$`);
+    row(`board frame ${s}x${s}, ${p} player${p > 1 ? "s" : ""}`, frame, "SDL blending where needed",
+        new RegExp(`^BM_BoardFloor/side:${s}/players:${p}/blend_where_needed:1$`), "≤ 1.2");
+    row(`… the same`, frame, "SDL blending every quad", new RegExp(`^BM_BoardFloor/side:${s}/players:${p}/blend_where_needed:0$`));
+    row(`move: press to repainted frame, ${s}x${s}, ${p} player${p > 1 ? "s" : ""}`,
+        new RegExp(`^BM_MovePressToFrame/side:${s}/players:${p}$`), "the board frame", frame);
+  }
+row("400 sprites turning", /^BM_EngineFrameEverythingMoves$/, "SDL geometry", /^BM_PlainSdlFloor\/0$/);
+row("400 sprites, one moves", /^BM_EngineFrameOneSpriteMoves$/, "SDL upright copies", /^BM_PlainSdlFloor\/1$/);
+row("idle frame (nothing changes)", /^BM_EngineFrameIdle$/);
+row("lobby idle frame (signed in)", /^BM_LobbyIdleTick$/);
+row("Nakama client idle tick", /^BM_IdleTick$/);
+row("13x13 board message written and read", /^BM_BoardMessageCodec\/part:2$/, "loopback WebSocket round trip of the frame", /^BM_BareWebSocketEcho/, "≤ 0.1");
+row("… written", /^BM_BoardMessageCodec\/part:0$/, "the round trip", /^BM_BareWebSocketEcho/);
+row("… read", /^BM_BoardMessageCodec\/part:1$/, "the round trip", /^BM_BareWebSocketEcho/);
+row("board message A to B through the stand-in", /^BM_MatchMessageThroughStandIn/, "the round trip", /^BM_BareWebSocketEcho/);
+row("battle move to the board of the host back", /^BM_MoveRoundTrip_FramesAsFastAsPossible/, "two WebSocket round trips", /^BM_BareWebSocketFloor/);
+row("flood count, whole board", /^BM_CalcColor_WholeBoard$/, "breadth-first count", /^BM_BfsCount_WholeBoard$/, "≤ 1.3");
+row("repaint, whole board", /^BM_UpdateColor_WholeBoard$/, "breadth-first repaint", /^BM_BfsRepaint_WholeBoard$/, "≤ 1.3");
+row("whole-board repaint of the sprites", /^BM_RepaintThroughBoardView$/, "lookup of each sprite by tag", /^BM_RepaintByTagLookup$/);
+for (const n of [9, 13, 20]) row(`robot colour choice ${n}x${n}`, new RegExp(`^BM_GreedyColour/${n}$`), "breadth-first greedy", new RegExp(`^BM_BfsGreedyFloor/${n}$`));
+row("board text export", /^BM_Export$/);
+row("board text import", /^BM_Import$/);
+console.log("| figure | value | floor | ratio | goal |");
+console.log("|---|---|---|---|---|");
+for (const r of rows) console.log(r);
+const mb = (kb) => kb ? `${(Number(kb) / 1024).toFixed(1)} MiB` : "—";
+console.log(`| start to first frame, headless | ${headlessFirst || "—"} ms | | | |`);
+console.log(`| start to first frame, window build | ${windowFirst || "—"} ms | | | ≤ 100 ms without a GPU |`);
+console.log(`| peak memory, headless to the main menu | ${mb(headlessPeak)} | | | |`);
+console.log(`| peak memory, window build idle | ${mb(windowPeak)} | | | ≤ 60 MB without a GPU |`);
+' "$OUT" "${HEADLESS_FIRST_FRAME:-}" "${HEADLESS_PEAK_KB:-}" "${WINDOW_FIRST_FRAME:-}" "${WINDOW_PEAK_KB:-}" | tee -a "$SUMMARY"
+}
 
 # --- headless --------------------------------------------------------------------------------
 say "## Headless game"
@@ -169,6 +241,7 @@ if command -v node >/dev/null 2>&1; then
   menu=$(drive "$EXE" menu "$WORK/menu-data" "$OUT/headless-menu.png")
   board=$(drive "$EXE" board "$WORK/board-data" "$OUT/headless-board.png")
   jget() { node -e 'console.log(JSON.parse(process.argv[1])[process.argv[2]])' "$1" "$2"; }
+  HEADLESS_PEAK_KB=$(jget "$menu" peakKb)
   say ""
   say "| run | peak memory (VmHWM) | notes |"
   say "|---|---|---|"
@@ -189,7 +262,8 @@ for (( r = 0; r < RUNS; r++ )); do
   t1=$(first_frame_epoch <"$WORK/hff-$r.err")
   [ -n "$t1" ] && ff+=("$(ms_between "$t0" "$t1")")
 done
-say "- headless, process start to the first frame drawn (a screenshot as the first command), $RUNS runs: median $(printf '%s\n' "${ff[@]}" | median) ms (runs: ${ff[*]} ms)"
+HEADLESS_FIRST_FRAME=$(printf '%s\n' "${ff[@]}" | median)
+say "- headless, process start to the first frame drawn (a screenshot as the first command), $RUNS runs: median $HEADLESS_FIRST_FRAME ms (runs: ${ff[*]} ms)"
 
 # --- window ------------------------------------------------------------------------------------
 say ""
@@ -197,6 +271,7 @@ say "## Window build on a virtual X display (Xvfb 1280 x 1024 x 24)"
 if ! command -v Xvfb >/dev/null 2>&1; then
   say ""
   say "(Xvfb not found: the window measurements are left out)"
+  print_ratios
   exit 0
 fi
 # -displayfd: the server picks a free display and writes its number once it accepts clients.
@@ -208,34 +283,49 @@ wait_for_line "$WORK/display" '[0-9]' 10 >/dev/null || { echo "Xvfb did not star
 export DISPLAY=:$(head -1 "$WORK/display")
 renderer="unknown"
 
-ff=()
-after_main=()
-for (( r = 0; r < RUNS; r++ )); do
-  t0=$EPOCHREALTIME
-  "$EXE" --report-first-frame --data-dir "$WORK/wff-$r" </dev/null >/dev/null 2>"$WORK/wff-$r.err" &
-  GAME_PID=$!
-  if line=$(wait_for_line "$WORK/wff-$r.err" 'first frame shown' 20); then
-    t1=$(first_frame_epoch <<<"$line")
-    ff+=("$(ms_between "$t0" "$t1")")
-    after_main+=("$(sed -n 's/.*, \([0-9.]*\) ms after main.*/\1/p' <<<"$line")")
+# Which of SDL's renderers drew: the GL driver mapped into the process says.
+renderer_of() {
+  if grep -q -e swrast_dri -e llvmpipe -e libgallium "/proc/$1/maps" 2>/dev/null; then
+    echo "OpenGL on Mesa's software rasteriser"
+  elif grep -q -e '_dri\.so' -e 'libGLX_' "/proc/$1/maps" 2>/dev/null; then
+    echo "OpenGL"
+  else
+    echo "SDL software renderer"
   fi
-  if [ "$r" = 0 ]; then
-    # Which of SDL's renderers drew: the GL driver mapped into the process says.
-    if grep -q -e swrast_dri -e llvmpipe -e libgallium "/proc/$GAME_PID/maps" 2>/dev/null; then
-      renderer="OpenGL on Mesa's software rasteriser (no GPU)"
-    elif grep -q -e '_dri\.so' -e 'libGLX_' "/proc/$GAME_PID/maps" 2>/dev/null; then
-      renderer="OpenGL"
-    else
-      renderer="SDL software renderer"
+}
+# Start to the first frame shown, RUNS times. Arguments: a label, then environment settings.
+first_frames() {
+  local label=$1 r t0 t1 line
+  shift
+  local ff=() after_main=() threads=() drew=""
+  for (( r = 0; r < RUNS; r++ )); do
+    t0=$EPOCHREALTIME
+    env "$@" "$EXE" --report-first-frame --data-dir "$WORK/wff-$label-$r" </dev/null >/dev/null 2>"$WORK/wff-$r.err" &
+    GAME_PID=$!
+    if line=$(wait_for_line "$WORK/wff-$r.err" 'first frame shown' 20); then
+      t1=$(first_frame_epoch <<<"$line")
+      ff+=("$(ms_between "$t0" "$t1")")
+      after_main+=("$(sed -n 's/.*, \([0-9.]*\) ms after main.*/\1/p' <<<"$line")")
+      threads+=("$(ls "/proc/$GAME_PID/task" | wc -l)")
+      [ -z "$drew" ] && drew=$(renderer_of "$GAME_PID")
     fi
-  fi
-  kill -TERM "$GAME_PID" 2>/dev/null || true
-  wait "$GAME_PID" || true
-  GAME_PID=""
-done
+    kill -TERM "$GAME_PID" 2>/dev/null || true
+    wait "$GAME_PID" || true
+    GAME_PID=""
+  done
+  FIRST_FRAME_MEDIAN=$(printf '%s\n' "${ff[@]}" | median)
+  LAST_RENDERER=$drew
+  say "| $label | $drew | median $FIRST_FRAME_MEDIAN ms (runs: ${ff[*]}; after main: ${after_main[*]}) | ${threads[*]} |"
+}
 say ""
-say "- renderer: $renderer"
-say "- process start to the first frame shown, $RUNS runs, each with a fresh data folder: median $(printf '%s\n' "${ff[@]}" | median) ms (runs: ${ff[*]} ms; of which after main: ${after_main[*]} ms)"
+say "Process start to the first frame shown, $RUNS runs each with a fresh data folder; threads of the process at that moment."
+say ""
+say "| window build | renderer | first frame | threads |"
+say "|---|---|---|---|"
+first_frames "as it starts"
+WINDOW_FIRST_FRAME=$FIRST_FRAME_MEDIAN
+renderer=$LAST_RENDERER
+first_frames "accelerated forced (SDL_RENDER_DRIVER=opengl)" SDL_RENDER_DRIVER=opengl
 
 # Idle CPU: the real-time loop on the main menu, after the logo and the cross-fade.
 # Arguments: a label, then environment settings for the game (none: SDL's own choice).
@@ -246,24 +336,27 @@ idle_window() {
   GAME_PID=$!
   wait_for_line "$WORK/idle-$label.err" 'first frame shown' 20 >/dev/null || { echo "the window build did not start" >&2; exit 1; }
   sleep 5
-  local g0 g1 x0 x1 w0 w1 peak split status=0
+  local g0 g1 x0 x1 w0 w1 peak threads split status=0
   g0=$(cpu_ticks "$GAME_PID"); x0=$(cpu_ticks "$XVFB_PID"); w0=$EPOCHREALTIME
   sleep "$IDLE_SECONDS"
   g1=$(cpu_ticks "$GAME_PID"); x1=$(cpu_ticks "$XVFB_PID"); w1=$EPOCHREALTIME
   peak=$(peak_kb "$GAME_PID")
+  threads=$(ls "/proc/$GAME_PID/task" | wc -l)
   split=$(awk '/^RssAnon:/ {a = $2} /^RssFile:/ {f = $2} END {printf "%d / %d MiB", a / 1024, f / 1024}' "/proc/$GAME_PID/status")
   kill -TERM "$GAME_PID" 2>/dev/null || true
   wait "$GAME_PID" || status=$?
   GAME_PID=""
   pct() { awk -v t="$1" -v hz="$CLK_TCK" -v a="$w0" -v b="$w1" 'BEGIN {printf "%.2f", t / hz / (b - a) * 100}'; }
-  say "| $label | $(pct $(( g1 - g0 )))% ($(( g1 - g0 )) ticks) | $(pct $(( x1 - x0 )))% | $(( peak / 1024 )) MiB ($peak kB) | $split | $status |"
+  say "| $label | $(pct $(( g1 - g0 )))% ($(( g1 - g0 )) ticks) | $(pct $(( x1 - x0 )))% | $(( peak / 1024 )) MiB ($peak kB) | $threads | $split | $status |"
+  WINDOW_PEAK_KB=${WINDOW_PEAK_KB:-$peak}
 }
 say ""
 say "Idle on the main menu: CPU over $IDLE_SECONDS s, measured from 5 s after the first frame (one tick = 1/$CLK_TCK s of CPU); peak memory (VmHWM) at the end; exit status after SIGTERM."
 say ""
-say "| renderer | game CPU, % of one core | X server CPU | game peak memory | resident at the end: own / file-backed (shared libraries) | exit |"
-say "|---|---|---|---|---|---|"
-idle_window "$renderer"
-idle_window "SDL software renderer (SDL_RENDER_DRIVER=software)" SDL_RENDER_DRIVER=software
+say "| renderer | game CPU, % of one core | X server CPU | game peak memory | threads | resident at the end: own / file-backed (shared libraries) | exit |"
+say "|---|---|---|---|---|---|---|"
+idle_window "$renderer (as it starts)"
+idle_window "accelerated forced (SDL_RENDER_DRIVER=opengl)" SDL_RENDER_DRIVER=opengl
+print_ratios
 echo
 echo "written: $SUMMARY (and the benchmark JSON files beside it)"
