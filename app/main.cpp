@@ -17,6 +17,7 @@
 #include "Options.h"
 #include "ResourceDir.h"
 #include "SolveCommand.h"
+#include "WindowMemory.h"
 #include "engine/Application.h"
 #include "engine/AudioPlayer.h"
 #include "engine/Automation.h"
@@ -125,11 +126,30 @@ int main(int argc, char** argv) {
 
     engine::Application::setCurrentLanguageCode(options.lang.empty() ? engine::systemLanguageCode() : options.lang);
 
+    // The settings are read before the window opens: they hold the size it last had.
+    std::string dataDir;
+    if (!prepareDataDir(options, dataDir, error)) {
+        std::cerr << "tintfeud: " << error << "\n";
+        return 1;
+    }
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    files->setWritablePath(dataDir);
+    files->setResourceRoot(resources);
+
     engine::HostOptions hostOptions;
     hostOptions.headless = options.headless;
     hostOptions.width = options.windowWidth;
     hostOptions.height = options.windowHeight;
     hostOptions.title = "Tintfeud";
+    // The window opens at the size it had when the game last closed (made to fit this
+    // screen); a --window size is for this run only.
+    const bool rememberWindow = !options.headless && options.windowWidth == 0;
+    if (rememberWindow) {
+        const WindowSize last = loadWindowSize(*engine::UserDefault::getInstance());
+        hostOptions.width = last.width;
+        hostOptions.height = last.height;
+        hostOptions.fitToScreen = true;
+    }
     if (!options.headless) {
         // Desktop shells match a window to its desktop entry (and so its icon) by this class;
         // one given in the environment is kept.
@@ -162,15 +182,6 @@ int main(int argc, char** argv) {
                 }
                 engine::AudioPlayer::getInstance()->openDevice();
             });
-        std::string dataDir;
-        if (!prepareDataDir(options, dataDir, error)) {
-            std::cerr << "tintfeud: " << error << "\n";
-            return 1;
-        }
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        files->setWritablePath(dataDir);
-        files->setResourceRoot(resources);
-
         if (options.headless) engine::AudioPlayer::setInstance(std::make_unique<engine::RecordingAudioPlayer>());
         else engine::AudioPlayer::setInstance(engine::createSdlMixerAudioPlayer());
 
@@ -191,6 +202,10 @@ int main(int argc, char** argv) {
             status = host.run();
         }
 
+        if (rememberWindow) {
+            const engine::Size size = host.getWindowedSize();
+            storeWindowSize(*engine::UserDefault::getInstance(), {int(size.width), int(size.height)});
+        }
         // Scenes go before the application object, settings reach the disk, SDL stops last.
         engine::Director::destroyInstance();
         engine::UserDefault::destroyInstance();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <thread>
 
 struct XDisplay::Impl {
@@ -96,6 +97,29 @@ void XDisplay::restore(unsigned long window) {
     XChangeProperty(d, window, impl_->wmState, impl_->wmState, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(normal), 2);
     XMapWindow(d, window);
+    XSync(d, False);
+}
+
+void XDisplay::resize(unsigned long window, int width, int height) {
+    XResizeWindow(impl_->display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(impl_->display, False);
+}
+
+void XDisplay::pressKey(unsigned long window, unsigned long keysym) {
+    Display* d = impl_->display;
+    // The game reads keys where it has the focus; without a window manager no one gives it.
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    XEvent e{};
+    e.xkey.display = d;
+    e.xkey.window = window;
+    e.xkey.root = DefaultRootWindow(d);
+    e.xkey.time = CurrentTime;
+    e.xkey.same_screen = True;
+    e.xkey.keycode = XKeysymToKeycode(d, static_cast<KeySym>(keysym));
+    for (int type : {KeyPress, KeyRelease}) {
+        e.xkey.type = type;
+        XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
     XSync(d, False);
 }
 

@@ -18,6 +18,11 @@ public:
     // Iconify as a window manager does it: hidden state, window unmapped; and back.
     void minimise(unsigned long window);
     void restore(unsigned long window);
+    // The player drags the window's border: the window takes this size in screen pixels.
+    void resize(unsigned long window, int width, int height);
+    // A key pressed and released on the window as the keyboard would deliver it (keysym as in
+    // X11/keysymdef.h, e.g. XK_F11).
+    void pressKey(unsigned long window, unsigned long keysym);
     // The colour (8 bits a channel) of one pixel of a window as the display shows it; false
     // when the window is not viewable or the point lies outside it.
     bool pixel(unsigned long window, int x, int y, unsigned char rgb[3]);

@@ -1,5 +1,6 @@
 // The desktop executable started as a player starts it: in a real window on an X display
 // (the CTest entry runs these under xvfb-run), and headless on a machine with no display.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -244,6 +246,100 @@ TEST_F(WindowBuild, MinimisingSendsTheGameToTheBackground) {
     auto bye = game.send("quit");
     ASSERT_TRUE(bye);
     EXPECT_EQ(game.waitExit(10000), 0);
+}
+
+// Runs frames until the window reports this size (and full-screen state), or gives up; the
+// window's answer then.
+json waitForWindow(GameProcess& game, int w, int h, bool fullScreen) {
+    json last;
+    for (int i = 0; i < 100; ++i) {
+        game.send("advance 0.05");
+        auto size = game.send("size");
+        if (!size) break;
+        last = *size;
+        if (last["window"] == json({w, h}) && last["fullScreen"] == fullScreen) break;
+    }
+    return last;
+}
+
+// The size the player gave the window is the size it opens at the next time, made to fit the
+// screen; a --window size is for its own run only.
+TEST_F(WindowBuild, OpensAtTheSizeItHadWhenItClosed) {
+    auto display = XDisplay::open();
+    ASSERT_TRUE(display) << "cannot connect to $DISPLAY";
+    GameProcess first(TINTFEUD_EXE, gameArgs({"--control"}));
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.send("advance 1")) << first.stderrText();
+    const unsigned long window = display->findWindowOf(first.pid(), 10000);
+    ASSERT_NE(window, 0u);
+    display->resize(window, 600, 900);
+    EXPECT_EQ(waitForWindow(first, 600, 900, false)["window"], json({600, 900})) << "the player's resize arrived";
+    ASSERT_TRUE(first.send("quit"));
+    EXPECT_EQ(first.waitExit(10000), 0) << first.stderrText();
+
+    auto sizeOfARun = [&](std::vector<std::string> extra, const std::function<void(GameProcess&)>& during = {}) {
+        std::vector<std::string> args{"--control", "--data-dir", first.dataDir()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        GameProcess game(TINTFEUD_EXE, gameArgs(args));
+        json size;
+        if (!game.started() || !game.send("advance 1")) return size;
+        if (auto answer = game.send("size")) size = (*answer)["window"];
+        if (during) during(game);
+        game.send("quit");
+        EXPECT_EQ(game.waitExit(10000), 0) << game.stderrText();
+        return size;
+    };
+    EXPECT_EQ(sizeOfARun({}), json({600, 900})) << "the next start";
+    EXPECT_EQ(sizeOfARun({"--window", "500x700"}, [&](GameProcess& game) {
+                  display->resize(display->findWindowOf(game.pid(), 10000), 700, 700);
+                  waitForWindow(game, 700, 700, false);
+              }),
+              json({500, 700}));
+    EXPECT_EQ(sizeOfARun({}), json({600, 900})) << "after a run with --window, resized or not";
+
+    // Remembered from a larger screen: 90 % of this 1280 x 1024 one, keeping the shape.
+    std::ofstream(first.dataDir() + "/settings.json") << R"({"window_width": 3000, "window_height": 3000})";
+    EXPECT_EQ(sizeOfARun({}), json({921, 921}));
+}
+
+// F11, as the keyboard sends it or as `key f11`, puts the window in full screen and back. In
+// full screen the portrait menu stays as designed in the middle, the background at its sides.
+TEST_F(WindowBuild, F11TogglesFullScreen) {
+    auto display = XDisplay::open();
+    ASSERT_TRUE(display) << "cannot connect to $DISPLAY";
+    GameProcess game(TINTFEUD_EXE, gameArgs({"--control"}));
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(game.send("advance 2")) << game.stderrText();
+    const unsigned long window = display->findWindowOf(game.pid(), 10000);
+    ASSERT_NE(window, 0u);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"the F11 key", [&] { display->pressKey(window, XK_F11); }},
+        {"key f11", [&] { game.send("key f11"); }},
+    };
+    for (const auto& [way, pressF11] : ways) {
+        SCOPED_TRACE(way);
+        pressF11();
+        json size = waitForWindow(game, 1280, 1024, true);
+        ASSERT_EQ(size["fullScreen"], true) << size.dump();
+        EXPECT_EQ(size["window"], json({1280, 1024}));
+        expectMainMenuOnScreen(game, "full screen");
+        const std::string file = game.dataDir() + "/full.png";
+        ASSERT_TRUE(game.send("shot " + file));
+        Picture picture;
+        ASSERT_TRUE(picture.load(file));
+        for (int x : {2, 200, 1077, 1277}) {
+            unsigned char got[3];
+            ASSERT_TRUE(picture.at(x, 512, got));
+            EXPECT_TRUE(near(got, kDay)) << "beside the menu at " << x << ": " << rgbText(got);
+        }
+        pressF11();
+        size = waitForWindow(game, 450, 800, false);
+        EXPECT_EQ(size["fullScreen"], false) << size.dump();
+        EXPECT_EQ(size["window"], json({450, 800})) << "back at its own size";
+    }
+    ASSERT_TRUE(game.send("quit"));
+    EXPECT_EQ(game.waitExit(10000), 0) << game.stderrText();
 }
 
 }  // namespace

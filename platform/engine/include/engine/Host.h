@@ -14,6 +14,10 @@ struct HostOptions {
     // Window size in pixels; 0 picks the default (640 x 1136 headless, 450 x 800 window).
     int width = 0;
     int height = 0;
+    // A window of the size above that does not fit the screen is made smaller, keeping its
+    // shape (a size remembered from another screen). The default size always fits; a size
+    // asked for on purpose (false) is kept as it is.
+    bool fitToScreen = false;
     std::string title = "Tintfeud";
     // Headless frames are drawn only for screenshots unless this is set (benchmarks).
     bool drawEveryFrame = false;
@@ -55,12 +59,22 @@ public:
     void enterForeground();
     bool isInBackground() const { return background_; }
 
+    // F11: a window goes to full screen on its display and back. False headless or when the
+    // system refuses.
+    bool toggleFullScreen();
+    bool isFullScreen() const;
+    // The window's size in screen points the last time it was neither full screen nor
+    // maximised (what a next start should open at); 0 x 0 headless.
+    Size getWindowedSize() const;
+
     View* getView() const;
     Size getWindowSize() const;  // pixels
     const HostOptions& options() const { return options_; }
     bool isHeadless() const { return options_.headless; }
 
 private:
+    void noteWindowedSize();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     HostOptions options_;
@@ -68,6 +82,11 @@ private:
     bool quit_ = false;
     bool background_ = false;
 };
+
+// A window size that fits an area of the screen (its usable bounds): unchanged when it fits
+// within 90 % of it each way, else scaled down to that, keeping its shape. Sizes and areas
+// that are not positive come back unchanged.
+void fitWindowToArea(int& width, int& height, int areaWidth, int areaHeight);
 
 // Language of the system locale (SDL_GetPreferredLocales, then LANG), "en" when unknown.
 std::string systemLanguageCode();

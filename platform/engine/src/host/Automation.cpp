@@ -18,6 +18,7 @@
 #include "engine/KeyboardFocus.h"
 #include "engine/Menu.h"
 #include "engine/Node.h"
+#include "engine/Transition.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -133,6 +134,8 @@ bool Automation::key(const std::string& name, std::string* error) {
     } else if (k == "right") {
         pressAndRelease(KeyCode::RIGHT);
     } else if (k == "f11") {
+        // As the key in a window does: full screen and back, and the key to the listeners.
+        if (host_) host_->toggleFullScreen();
         pressAndRelease(KeyCode::F11);
     } else if (k == "background" || k == "foreground") {
         const bool back = k == "background";
@@ -232,7 +235,10 @@ nlohmann::json Automation::size() const {
     Size design = director->getWinSize();
     Size window = director->getView() ? director->getView()->getFrameSize()
                                       : (host_ ? host_->getWindowSize() : design);
-    return {{"design", pair(design.width, design.height)}, {"window", {int(window.width), int(window.height)}}};
+    nlohmann::json j = {{"design", pair(design.width, design.height)}, {"window", {int(window.width), int(window.height)}}};
+    // Only a window can be full screen (F11).
+    if (host_ && !host_->isHeadless()) j["fullScreen"] = host_->isFullScreen();
+    return j;
 }
 
 nlohmann::json Automation::audio() {

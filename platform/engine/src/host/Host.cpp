@@ -28,6 +28,8 @@ constexpr Uint32 kIdleWaitMs = 250;
 
 struct Host::Impl {
     bool sdlStarted = false;
+    int windowedWidth = 0;  // screen points, see getWindowedSize()
+    int windowedHeight = 0;
     bool mouseDown = false;
     bool minimized = false;
     int width = 0;
@@ -77,22 +79,14 @@ bool Host::init(std::string* error) {
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
     int w = options_.width, h = options_.height;
+    bool fit = options_.fitToScreen;
     if (w <= 0 || h <= 0) {
-        if (options_.headless) {
-            w = kHeadlessWidth;
-            h = kHeadlessHeight;
-        } else {
-            w = kWindowWidth;
-            h = kWindowHeight;
-            // Keep the default window on small screens.
-            SDL_Rect usable;
-            if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && h > usable.h * 9 / 10) {
-                float k = float(usable.h) * 0.9f / float(h);
-                w = std::max(1, int(float(w) * k));
-                h = std::max(1, int(float(h) * k));
-            }
-        }
+        w = options_.headless ? kHeadlessWidth : kWindowWidth;
+        h = options_.headless ? kHeadlessHeight : kWindowHeight;
+        fit = true;
     }
+    SDL_Rect usable;
+    if (!options_.headless && fit && SDL_GetDisplayUsableBounds(0, &usable) == 0) fitWindowToArea(w, h, usable.w, usable.h);
     impl_->width = w;
     impl_->height = h;
 
@@ -119,7 +113,41 @@ bool Host::init(std::string* error) {
     }
     Director::getInstance()->setView(view);
     Director::getInstance()->setDrawOnDemand(headless && !options_.drawEveryFrame);
+    noteWindowedSize();
     return true;
+}
+
+bool Host::toggleFullScreen() {
+    auto* window = dynamic_cast<WindowView*>(getView());
+    if (!window || !window->window()) return false;
+    const bool leaving = isFullScreen();
+    if (!leaving) noteWindowedSize();
+    if (SDL_SetWindowFullscreen(window->window(), leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    // Without a window manager nothing gives the window its old size back.
+    if (leaving && impl_->windowedWidth > 0)
+        SDL_SetWindowSize(window->window(), impl_->windowedWidth, impl_->windowedHeight);
+    window->refreshFrameSize();
+    Director::getInstance()->setNeedsRedraw();
+    return true;
+}
+
+bool Host::isFullScreen() const {
+    auto* window = dynamic_cast<WindowView*>(getView());
+    return window && window->window() && (SDL_GetWindowFlags(window->window()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+Size Host::getWindowedSize() const { return Size(float(impl_->windowedWidth), float(impl_->windowedHeight)); }
+
+void Host::noteWindowedSize() {
+    auto* window = dynamic_cast<WindowView*>(getView());
+    if (!window || !window->window()) return;
+    const Uint32 flags = SDL_GetWindowFlags(window->window());
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->window(), &w, &h);
+    if (w <= 0 || h <= 0) return;
+    impl_->windowedWidth = w;
+    impl_->windowedHeight = h;
 }
 
 bool Host::launch(Application* application) {
@@ -174,6 +202,7 @@ bool Host::pumpEvents() {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
                         if (window) window->refreshFrameSize();
+                        noteWindowedSize();
                         director->setNeedsRedraw();
                         break;
                     case SDL_WINDOWEVENT_EXPOSED: director->setNeedsRedraw(); break;
@@ -250,6 +279,7 @@ bool Host::pumpEvents() {
                     code = keyCodeForChar(static_cast<char>(sym));
                 }
                 if (code == KeyCode::NONE || (down && e.key.repeat)) break;
+                if (code == KeyCode::F11 && down) toggleFullScreen();
                 if (down) input->keyPressed(code);
                 else input->keyReleased(code);
                 break;
@@ -294,6 +324,16 @@ int Host::run() {
         }
     }
     return 0;
+}
+
+void fitWindowToArea(int& width, int& height, int areaWidth, int areaHeight) {
+    if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0) return;
+    // Room for the window's frame and the desktop's panels.
+    const double k = std::min(0.9 * areaWidth / width, 0.9 * areaHeight / height);
+    if (k >= 1.0) return;
+    // A hair over the product, so a side that lands on a whole number is not cut below it.
+    width = std::max(1, static_cast<int>(width * k + 1e-6));
+    height = std::max(1, static_cast<int>(height * k + 1e-6));
 }
 
 std::string systemLanguageCode() {
