@@ -1,5 +1,8 @@
 #include "game/puzzle/ColourPanel.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "game/data/PlayerInfo.h"
 #include "game/puzzle/BoardView.h"
 #include "game/widgets/Factories.h"
@@ -88,6 +91,28 @@ void ColourPanel::Refresh(int takenA, int takenB) {
             cross->setColor(Color3B::WHITE);
         }
         if (MenuItemLabel* button = buttons_[i]) button->setEnabled(!taken);
+    }
+}
+
+void ColourPanel::onEnter() {
+    Menu::onEnter();
+    BindDigitKeys();
+}
+
+void ColourPanel::BindDigitKeys() {
+    // Left to right as the screen shows them: a panel turned upside down for the far side
+    // counts from its last colour.
+    std::vector<MenuItemLabel*> order;
+    for (const auto& button : buttons_)
+        if (button) order.push_back(button.get());
+    auto screenX = [](const MenuItemLabel* b) {
+        return b->convertToWorldSpace(Vec2(b->getContentSize().width / 2.f, 0.f)).x;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&screenX](const MenuItemLabel* a, const MenuItemLabel* b) { return screenX(a) < screenX(b); });
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        for (char digit = '1'; digit <= '9'; ++digit) order[k]->unbindKey(keyCodeForChar(digit));
+        order[k]->bindKey(keyCodeForChar(static_cast<char>('1' + k)));
     }
 }
 

@@ -5,6 +5,8 @@
 // not be picked, and such a button is disabled. With the colour-blind aid on, the picture
 // also carries the colour's symbol (tag BoardView::kTagSymbol), under the cross; a
 // crossed-out button's symbol is faded, so the white cross still reads over the white shape.
+// Keys 1 to 6 press the buttons left to right as they stand on the screen (bound when the
+// panel goes on stage, so a panel turned for the far side counts from its screen left).
 #include <functional>
 
 #include "engine/Menu.h"
@@ -38,6 +40,8 @@ public:
     void ShowSymbols(bool on);
     bool SymbolsShown() const { return symbolsOn_; }
 
+    void onEnter() override;
+
     static constexpr int kTagCross = 999;
     static constexpr float kButtonScale = 1.40625f;  // the 64-unit picture drawn 90 across
     static constexpr unsigned char kWaitingOpacity = 150;
@@ -48,6 +52,7 @@ protected:
 
 private:
     void Build(const std::function<void(engine::Ref*)>& press);
+    void BindDigitKeys();
     // The symbol of button i faded while the button is crossed out.
     void FadeSymbol(int i);
 

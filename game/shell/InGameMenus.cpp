@@ -61,6 +61,7 @@ void StartLayer::LoadGameMenu() {
         } else {
             pause->setPosition(60.f, H - 60.f);
         }
+        pause->bindKey(KeyCode::BACK);  // Escape on a board pauses it
         menu->addChild(pause);
     }
 
@@ -136,17 +137,22 @@ void StartLayer::ShowResult(bool won, int winner) {
     addChild(alert, 1, kTagResultDialog);
     if (Menu* menu = alert->GetMenu()) {
         struct Entry {
-            const char* key;
+            const char* text;
             MenuItem::Callback callback;
+            KeyCode key;
         };
+        // Enter plays on (the next level, else again); Escape goes back to the menu.
         std::vector<Entry> entries;
-        entries.push_back({"retrybtn", [this](Ref* s) { menuCallbackReplay(s); }});
-        if (withNext) entries.push_back({"nextlevelbtn", [this](Ref* s) { menuCallbackNextLevel(s); }});
-        entries.push_back({"menubtn", [this](Ref* s) { menucallbackToMenu(s); }});
+        const KeyCode retryKey = withNext ? KeyCode::NONE : KeyCode::ENTER;
+        entries.push_back({"retrybtn", [this](Ref* s) { menuCallbackReplay(s); }, retryKey});
+        if (withNext)
+            entries.push_back({"nextlevelbtn", [this](Ref* s) { menuCallbackNextLevel(s); }, KeyCode::ENTER});
+        entries.push_back({"menubtn", [this](Ref* s) { menucallbackToMenu(s); }, KeyCode::BACK});
         const float b = static_cast<float>(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (MenuItemLabel* button = MakeDialogButton(entries[i].key, entries[i].callback)) {
+            if (MenuItemLabel* button = MakeDialogButton(entries[i].text, entries[i].callback)) {
                 button->setPosition(W / (2.f * b) + static_cast<float>(i) * W / b, d / 4.f + 200.f);
+                button->bindKey(entries[i].key);
                 menu->addChild(button);
             }
         }

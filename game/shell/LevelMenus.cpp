@@ -315,6 +315,8 @@ TableViewCell* LevelListViewSource::tableCellAtIndex(TableView* table, ssize_t i
             if (g_pStartLayer) g_pStartLayer->menuCallbackSelLvl(sender);
         });
         item->setPosition(static_cast<float>(g / 2 + 10 + k * (g - 10)), 70.f);
+        // Enter plays the first level not yet won (and the keyboard's focus starts there).
+        if (p == last) item->bindKey(KeyCode::ENTER);
         if (last < p) {
             item->setColor(kLockedLevel);
             item->setDisabledColor(kLockedLevel);

@@ -73,6 +73,7 @@ MenuItemLabel* MakeIconButton(const char* icon, const MenuItem::Callback& callba
 void AddBackButton(Menu* menu, const MenuItem::Callback& callback) {
     if (MenuItemLabel* back = MakeIconButton("btn_menu.png", callback)) {
         back->setPosition(60.f, WinSize().height - 60.f);
+        back->bindKey(KeyCode::BACK);  // Escape goes back as the button does
         menu->addChild(back);
     }
 }

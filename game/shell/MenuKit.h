@@ -29,7 +29,7 @@ engine::MenuItemLabel* MakeTextButton(const char* key, int width, int height,
 engine::MenuItemLabel* MakeDialogButton(const char* key, const engine::MenuItem::Callback& callback);
 // "small_button.png" in the accent colour with a white icon on it.
 engine::MenuItemLabel* MakeIconButton(const char* icon, const engine::MenuItem::Callback& callback);
-// The back button of every sub-menu, at the top-left corner.
+// The back button of every sub-menu, at the top-left corner; Escape presses it.
 void AddBackButton(engine::Menu* menu, const engine::MenuItem::Callback& callback);
 // An inert item at the origin that holds extra nodes of a menu.
 engine::MenuItem* MakeHolderItem(int tag);

@@ -53,6 +53,8 @@ bool AlertBox::initSheet(const char* text, int tag, AlertDelegate* delegate, int
     message_ = text ? text : "";
     setTag(tag);
     setUserData(reinterpret_cast<void*>(static_cast<intptr_t>(tag)));
+    // It takes every touch, so the keyboard reaches nothing under it either.
+    setModal(true);
 
     Menu* menu = Menu::create();
     if (menu == nullptr) return false;
@@ -92,10 +94,12 @@ bool AlertBox::initSheet(const char* text, int tag, AlertDelegate* delegate, int
         case AlertYesNo:
             if (MenuItemLabel* ok = PictureButton("btn_v.png", kOkTag, onButton)) {
                 ok->setPosition(dw * 3.f / 4.f, lift + 180.f);
+                ok->bindKey(KeyCode::ENTER);
                 menu->addChild(ok);
             }
             if (MenuItemLabel* cancel = PictureButton("btn_x.png", kCancelTag, onButton)) {
                 cancel->setPosition(dw / 4.f, lift + 180.f);
+                cancel->bindKey(KeyCode::BACK);
                 menu->addChild(cancel);
             }
             break;
@@ -103,6 +107,9 @@ bool AlertBox::initSheet(const char* text, int tag, AlertDelegate* delegate, int
             if (MenuItemLabel* close = PictureButton("btn_down.png", kOkTag, onButton)) {
                 close->setScale(0.8f);
                 close->setPosition(dw - 80.f, lift + 280.f);
+                // The only button is both the main one and the way back.
+                close->bindKey(KeyCode::ENTER);
+                close->bindKey(KeyCode::BACK);
                 menu->addChild(close);
             }
             break;
@@ -110,6 +117,8 @@ bool AlertBox::initSheet(const char* text, int tag, AlertDelegate* delegate, int
             if (MenuItemLabel* no = CreateButton("btn_no.png", nullptr, kFont, Color3B(255, 226, 238), this, onButton)) {
                 no->setTag(kCancelTag);
                 no->setPosition(dw / 2.f - 100.f, dh / 2.f - 150.f);
+                no->bindKey(KeyCode::ENTER);
+                no->bindKey(KeyCode::BACK);
                 menu->addChild(no);
             }
             break;
@@ -136,6 +145,7 @@ bool AlertBox::initWaiting(int tag, const char* text) {
     const Size win = Director::getInstance()->getWinSize();
     setTag(tag);
     if (text) message_ = text;
+    setModal(true);
 
     if (LayerColor* dim = LayerColor::create(Color4B(0, 0, 0, 0), win.width, win.height)) {
         dim->setAnchorPoint(Vec2::ZERO);

@@ -1,14 +1,16 @@
 #pragma once
 // The game's one modal overlay: a bottom sheet with a message and up to two buttons, or a
 // waiting spinner. While it is on stage it swallows every touch that its own buttons do
-// not take. Owners find a dialog by the tag they gave it; a closing dialog drops its tag
-// to -1 at once and removes itself when it has slid out.
+// not take, and the keyboard reaches only it (a modal node): Enter presses the OK button
+// (or the only one), Escape the cancel button (or the only one). Owners find a dialog by
+// the tag they gave it; a closing dialog drops its tag to -1 at once and removes itself
+// when it has slid out.
 #include <string>
 
+#include "engine/Input.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Menu.h"
-#include "engine/Touch.h"
 
 class AlertBox;
 

@@ -1,8 +1,9 @@
-#include "widgets/DropDownList.h"
+#include "game/widgets/DropDownList.h"
 
 #include <algorithm>
 
 #include "engine/Director.h"
+#include "engine/Menu.h"
 
 using namespace engine;
 
@@ -109,6 +110,83 @@ void DropDownList::onCloseList() {
     if (tableView_->getParent()) tableView_->removeFromParentAndCleanup(true);
     if (openList_ == this) openList_ = nullptr;
     forwardedTouch_ = nullptr;
+    keyRow_ = -1;
+}
+
+// --- keyboard -------------------------------------------------------------------------------
+
+bool DropDownList::canTakeFocus() const {
+    if (!isRunning() || (openList_ && openList_ != this) || items_.empty()) return false;
+    // Inside a menu (a dialog's) the box takes input while the menu does.
+    for (const Node* n = getParent(); n; n = n->getParent())
+        if (auto* menu = dynamic_cast<const Menu*>(n)) return menu->isEnabled();
+    return true;
+}
+
+Rect DropDownList::focusRect() const {
+    const Size box = getContentSize();
+    return getNodeToWorldTransform().apply(Rect(0.f, 0.f, box.width, box.height));
+}
+
+void DropDownList::pressFocused() {
+    if (isListOpen()) return;
+    onOpenList();
+    if (isListOpen()) lightRow(selectedIndex_);
+}
+
+void DropDownList::paintRow(int row, bool lit) {
+    TableViewCell* cell = row >= 0 ? tableView_->cellAtIndex(row) : nullptr;
+    if (Node* background = cell ? cell->getChildByTag(kRowBackgroundTag) : nullptr)
+        background->setColor(lit ? selectedColor_ : cellColor_);
+}
+
+void DropDownList::lightRow(int row) {
+    if (row < 0 || row >= int(items_.size())) return;
+    paintRow(keyRow_, false);
+    keyRow_ = row;
+    // Scroll the lit row into the view (rows are the box's height, the first at the top).
+    const float h = getContentSize().height;
+    const float view = tableView_->getViewSize().height;
+    const float rowBottom = tableView_->offsetFromIndex(row).y;
+    Vec2 offset = tableView_->getContentOffset();
+    if (rowBottom + offset.y < 0.f) offset.y = -rowBottom;
+    else if (rowBottom + h + offset.y > view) offset.y = view - h - rowBottom;
+    tableView_->setContentOffset(tableView_->clampedOffset(offset), false);
+    paintRow(keyRow_, true);
+}
+
+bool DropDownList::onListKey(KeyCode code) {
+    if (!isListOpen()) return false;
+    const int count = int(items_.size());
+    switch (code) {
+        case KeyCode::UP:
+        case KeyCode::DOWN: {
+            // The first arrow lights the selected row; the next ones pass over caption rows,
+            // which cannot be selected.
+            int row = keyRow_ >= 0 ? keyRow_ : std::max(selectedIndex_, 0);
+            if (keyRow_ >= 0) {
+                const int step = code == KeyCode::UP ? -1 : 1;
+                for (int next = row + step; next >= 0 && next < count; next += step) {
+                    if (items_[std::size_t(next)]->getTag() != 0) {
+                        row = next;
+                        break;
+                    }
+                }
+            }
+            lightRow(row);
+            return true;
+        }
+        case KeyCode::ENTER:
+            if (keyRow_ >= 0 && items_[std::size_t(keyRow_)]->getTag() != 0) setSelectedIndex(keyRow_);
+            onCloseList();
+            return true;
+        case KeyCode::BACK:
+            onCloseList();
+            return true;
+        default:
+            onCloseList();
+            return false;
+    }
 }
 
 // --- touches --------------------------------------------------------------------------------
@@ -135,12 +213,24 @@ void DropDownList::onEnter() {
         forwardEnded(t, e, true);
     };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
+
+    keyListener_ = EventListenerKeyboard::create();
+    keyListener_->onKeyReleased = [this](KeyCode code, Event* event) {
+        retain();
+        autorelease();
+        if (onListKey(code) && event) event->stopPropagation();
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keyListener_, this);
 }
 
 void DropDownList::onExit() {
     if (touchListener_) {
         Director::getInstance()->getEventDispatcher()->removeEventListener(touchListener_);
         touchListener_ = nullptr;
+    }
+    if (keyListener_) {
+        Director::getInstance()->getEventDispatcher()->removeEventListener(keyListener_);
+        keyListener_ = nullptr;
     }
     // A list left open would stay on screen without its box.
     if (isListOpen() || tableView_->getParent()) onCloseList();
@@ -193,6 +283,9 @@ TableViewCell* DropDownList::tableCellAtIndex(TableView* table, ssize_t idx) {
     if (LayerColor* background = LayerColor::create(Color4B(cellColor_, 255), box.width, box.height)) {
         background->setPosition(0.f, 0.f);
         cell->addChild(background, 0, kRowBackgroundTag);
+    }
+    if (idx == keyRow_) {
+        if (Node* background = cell->getChildByTag(kRowBackgroundTag)) background->setColor(selectedColor_);
     }
     Label* item = items_[std::size_t(idx)].get();
     if (item->getParent()) item->removeFromParentAndCleanup(false);

@@ -3,14 +3,21 @@
 // all items right below or above it (a table view added to the box's parent, so it can
 // reach beyond the box), touching a row selects it, touching anywhere else closes the list.
 // At most one list is open in the whole process.
+// Keyboard: the focus can rest on the box; Enter opens the list with the selected row lit,
+// Up and Down light another row (the list scrolls to it), Enter selects the lit row and
+// Escape closes the list unchanged. Other keys close the list and go on as usual.
 #include <string>
 #include <vector>
 
+#include "engine/KeyboardFocus.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/TableView.h"
 
-class DropDownList : public engine::Layer, public engine::TableViewDelegate, public engine::TableViewDataSource {
+class DropDownList : public engine::Layer,
+                     public engine::TableViewDelegate,
+                     public engine::TableViewDataSource,
+                     public engine::Focusable {
 public:
     // Tag of a row's background layer.
     static constexpr int kRowBackgroundTag = 100;
@@ -39,6 +46,13 @@ public:
     // The widget whose list is open, or null.
     static DropDownList* openList() { return openList_; }
     engine::TableView* getTableView() const { return tableView_.get(); }
+    // The row lit by the arrow keys while the list is open, or -1.
+    int getKeyRow() const { return keyRow_; }
+
+    // Focusable
+    bool canTakeFocus() const override;
+    engine::Rect focusRect() const override;
+    void pressFocused() override;
 
     // Like every layer, the box is placed by its lower-left corner: the anchor is ignored.
     void setAnchorPoint(const engine::Vec2& anchor) override;
@@ -64,6 +78,10 @@ private:
     void fit(engine::Label* label) const;
     void forwardMoved(engine::Touch* touch, engine::Event* event);
     void forwardEnded(engine::Touch* touch, engine::Event* event, bool cancelled);
+    // A key while the list is open; true when the list used it.
+    bool onListKey(engine::KeyCode code);
+    void lightRow(int row);
+    void paintRow(int row, bool lit);
 
     engine::Color3B selectedColor_{255, 255, 0};
     engine::Color3B cellColor_{166, 166, 166};
@@ -71,6 +89,8 @@ private:
     std::vector<engine::RefPtr<engine::Label>> items_;
     int selectedIndex_ = -1;
     engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener_;
+    engine::RefPtr<engine::EventListenerKeyboard> keyListener_;
+    int keyRow_ = -1;
     engine::RefPtr<engine::TableView> tableView_;
     engine::Touch* forwardedTouch_ = nullptr;  // a touch we passed on to the table ourselves
 
