@@ -25,7 +25,8 @@ struct SelfSigned {
         std::filesystem::create_directories(dir);
         cert = dir / "cert.pem";
         key = dir / "key.pem";
-        EVP_PKEY* pkey = EVP_EC_gen("P-256");
+        char curve[] = "P-256";  // EVP_EC_gen would cast the const away
+        EVP_PKEY* pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve);
         X509* x = X509_new();
         if (!pkey || !x) return;
         X509_set_version(x, 2);

@@ -31,6 +31,7 @@ std::atomic<int> g_warnings{0};
 
 // Everything the VM prints comes through here; its JNI checks' complaints are counted so
 // that a test fails when the bridge misuses JNI, even where the VM carries on.
+__attribute__((format(printf, 2, 0)))
 jint JNICALL vmPrint(FILE* stream, const char* format, va_list args) {
     char line[4096];
     va_list copy;
