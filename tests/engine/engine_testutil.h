@@ -1,7 +1,7 @@
 #pragma once
-// A headless stage for the engine core tests: a design of 640 x 1136 on a pixel surface of
-// the chosen size, one running scene, the automation driver, and a scratch folder that is
-// the resource root (tests write their pictures there).
+// The engine tests' fixture: the shared headless stage with a design of 640 x 1136 on a pixel
+// surface of the chosen size, and a scratch folder that is the resource root (tests write
+// their pictures there).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "support/HeadlessStage.h"
+#include "support/Taps.h"
+#include "support/TouchCounter.h"
 
 namespace engine {
 inline std::ostream& operator<<(std::ostream& os, const Color4B& c) {
@@ -99,34 +102,28 @@ protected:
         dir_ = std::filesystem::temp_directory_path() /
                ("tintfeud-engine-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         std::filesystem::create_directories(dir_);
-        engine::FileUtils::getInstance()->setResourceRoot(dir_.string() + "/");
-        engine::FileUtils::getInstance()->setWritablePath(dir_.string() + "/data/");
-        engine::HostOptions options;
-        options.headless = true;
-        options.width = frameWidth();
-        options.height = frameHeight();
-        host_ = std::make_unique<engine::Host>(options);
-        std::string error;
-        ASSERT_TRUE(host_->init(&error)) << error;
-        director()->getView()->setDesignResolutionSize(640.f, 1136.f, engine::ResolutionPolicy::SHOW_ALL);
-        scene_ = engine::Scene::create();
-        director()->runWithScene(scene_);
-        bot_ = std::make_unique<engine::Automation>(host_.get());
+        testsupport::StageOptions options;
+        options.windowWidth = frameWidth();
+        options.windowHeight = frameHeight();
+        options.designWidth = 640.f;
+        options.designHeight = 1136.f;
+        options.resourceRoot = dir_.string() + "/";
+        options.writablePath = dir_.string() + "/data/";
+        stage_ = std::make_unique<testsupport::HeadlessStage>(options);
+        ASSERT_TRUE(stage_->ok()) << stage_->error();
     }
 
     void TearDown() override {
-        bot_.reset();
-        host_.reset();
-        engine::FileUtils::destroyInstance();
+        stage_.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
 
     static engine::Director* director() { return engine::Director::getInstance(); }
     static engine::EventDispatcher* input() { return director()->getEventDispatcher(); }
-    engine::Scene* scene() const { return scene_; }
-    engine::Automation& bot() { return *bot_; }
-    engine::Host& host() { return *host_; }
+    engine::Scene* scene() const { return stage_->scene(); }
+    engine::Automation& bot() { return stage_->bot(); }
+    engine::Host& host() { return stage_->host(); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
     void frames(int n) {
@@ -154,7 +151,7 @@ protected:
     engine::RefPtr<engine::Texture2D> shot() {
         const std::string file = path("shot.png");
         std::string error;
-        EXPECT_TRUE(bot_->shot(file, &error)) << error;
+        EXPECT_TRUE(bot().shot(file, &error)) << error;
         std::vector<unsigned char> bytes;
         engine::FileUtils::getInstance()->getData(file, bytes);
         return engine::RefPtr<engine::Texture2D>(engine::Texture2D::createWithImageData(bytes, "shot"));
@@ -169,11 +166,19 @@ protected:
         return picture ? picture->getPixel(int(x), picture->getPixelsHigh() - 1 - int(y)) : engine::Color4B(0, 0, 0, 0);
     }
 
+    // RGBA of a design point in a fresh shot of a 1:1 stage.
+    engine::Color4B pixelAt(float x, float y) {
+        const engine::RefPtr<engine::Texture2D> picture = shot();
+        if (!picture) ADD_FAILURE() << "the shot is not a picture";
+        return atDesign(picture, x, y);
+    }
+
+    // A tap at the centre of a node on stage (a test failure when it is not to be seen).
+    bool tap(const engine::Node* node) { return testsupport::TapNode(bot(), node); }
+
 private:
     std::filesystem::path dir_;
-    std::unique_ptr<engine::Host> host_;
-    std::unique_ptr<engine::Automation> bot_;
-    engine::Scene* scene_ = nullptr;
+    std::unique_ptr<testsupport::HeadlessStage> stage_;
 };
 
 inline bool near(const engine::Color4B& a, const engine::Color4B& b, int tolerance = 2) {

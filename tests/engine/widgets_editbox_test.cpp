@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "widgets_testutil.h"
+#include "engine_testutil.h"
 
 using namespace engine;
 
@@ -30,7 +30,7 @@ public:
     std::vector<std::string> changes;
 };
 
-class EditBoxTest : public widgets_test::Stage {
+class EditBoxTest : public engine_test::Stage {
 protected:
     // A 320 x 60 box centred at (400, 700).
     EditBox* makeBox(Recorder& recorder, int maxLength = 20) {
@@ -60,7 +60,7 @@ TEST_F(EditBoxTest, TapFocusesAndTypedTextArrives) {
     EXPECT_FALSE(bot().type("ignored"));
     EXPECT_EQ(TextInput::current(), nullptr);
 
-    bot().tap(400.f, 700.f);
+    tap(box);
     EXPECT_TRUE(box->isEditing());
     EXPECT_EQ(TextInput::current(), static_cast<TextInputTarget*>(box));
     EXPECT_EQ(recorder.log, "begin ");
@@ -102,7 +102,7 @@ TEST_F(EditBoxTest, MaximumLengthCountsCharactersNotBytes) {
 TEST_F(EditBoxTest, BackspaceRemovesAWholeCharacter) {
     Recorder recorder;
     EditBox* box = makeBox(recorder);
-    bot().tap(400.f, 700.f);
+    tap(box);
     bot().type("a\xE6\x97\xA5");
     EXPECT_TRUE(bot().key("backspace"));
     EXPECT_STREQ(box->getText(), "a");
@@ -115,7 +115,7 @@ TEST_F(EditBoxTest, BackspaceRemovesAWholeCharacter) {
 TEST_F(EditBoxTest, EnterConfirmsTheEntry) {
     Recorder recorder;
     EditBox* box = makeBox(recorder);
-    bot().tap(400.f, 700.f);
+    tap(box);
     bot().type("AnnLee");
     EXPECT_TRUE(bot().key("enter"));
     EXPECT_EQ(recorder.log, "begin end return ");
@@ -127,10 +127,10 @@ TEST_F(EditBoxTest, EnterConfirmsTheEntry) {
 }
 
 TEST_F(EditBoxTest, TouchElsewhereEndsTheEntryAndGoesOnToItsTarget) {
-    widgets_test::TouchCounter behind(scene());
+    testsupport::TouchCounter behind(scene());
     Recorder recorder;
     EditBox* box = makeBox(recorder);
-    bot().tap(400.f, 700.f);
+    tap(box);
     EXPECT_EQ(behind.began, 0);  // the box swallows its own taps
     bot().tap(100.f, 100.f);
     EXPECT_EQ(behind.began, 1);
@@ -143,8 +143,8 @@ TEST_F(EditBoxTest, FocusMovesBetweenBoxes) {
     EditBox* a = makeBox(first);
     EditBox* b = makeBox(second);
     b->setPosition(400.f, 500.f);
-    bot().tap(400.f, 700.f);
-    bot().tap(400.f, 500.f);
+    tap(a);
+    tap(b);
     EXPECT_FALSE(a->isEditing());
     EXPECT_TRUE(b->isEditing());
     EXPECT_EQ(first.log, "begin end return ");
@@ -161,7 +161,7 @@ TEST_F(EditBoxTest, PlaceholderShowsWhileEmptyAndCaretBlinksWhileEditing) {
     EXPECT_FALSE(box->getTextLabel()->isVisible());
     EXPECT_FALSE(caretShown(box));
 
-    bot().tap(400.f, 700.f);
+    tap(box);
     EXPECT_TRUE(caretShown(box));
     bot().advance(0.55);
     EXPECT_FALSE(caretShown(box));
@@ -193,7 +193,7 @@ TEST_F(EditBoxTest, SetTextShowsTheTextAsGivenAndTheTreeReportsIt) {
 TEST_F(EditBoxTest, LeavingTheStageEndsEditingWithoutCallbacks) {
     Recorder recorder;
     EditBox* box = makeBox(recorder);
-    bot().tap(400.f, 700.f);
+    tap(box);
     box->removeFromParent();
     EXPECT_EQ(TextInput::current(), nullptr);
     EXPECT_EQ(recorder.log, "begin ");
@@ -204,11 +204,11 @@ TEST_F(EditBoxTest, DisabledOrHiddenBoxesDoNotFocus) {
     Recorder recorder;
     EditBox* box = makeBox(recorder);
     box->setEnabled(false);
-    bot().tap(400.f, 700.f);
+    tap(box);
     EXPECT_FALSE(box->isEditing());
     box->setEnabled(true);
     box->setVisible(false);
-    bot().tap(400.f, 700.f);
+    bot().tap(400.f, 700.f);  // where the hidden box stands
     EXPECT_FALSE(box->isEditing());
     EXPECT_EQ(recorder.log, "");
 }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "widgets_testutil.h"
+#include "engine_testutil.h"
 
 using namespace engine;
 
@@ -39,7 +39,7 @@ public:
     std::string log;
 };
 
-class HandOverTest : public widgets_test::Stage {
+class HandOverTest : public engine_test::Stage {
 protected:
     // A 400 x 300 list at (100, 100), opened at its top: row 0 fills y 300 .. 400 on screen,
     // row 1 200 .. 300, row 2 100 .. 200; the buttons span x 200 .. 400.
@@ -150,9 +150,9 @@ TEST_F(HandOverTest, AFlungListGlidesOnAfterTheFingerLiftsAndStaysInRange) {
 
 TEST_F(HandOverTest, TapsStillPressButtonsAndTouchTheRowsAroundThem) {
     TableView* table = makeList();
-    bot().tap(300.f, 150.f);  // row 2's button
+    tap(buttonOfRow(table, 2));
     bot().tap(150.f, 250.f);  // row 1, beside its button
-    bot().tap(300.f, 350.f);  // row 0's button
+    tap(buttonOfRow(table, 0));
     EXPECT_EQ(rows_.log, "P2 T1 P0 ");
     EXPECT_FLOAT_EQ(table->getContentOffset().y, kTop);
 }
@@ -210,7 +210,7 @@ TEST_F(HandOverTest, ButtonsOutsideScrollViewsKeepTheirPress) {
 }
 
 TEST_F(HandOverTest, HiddenButtonsStayOutOfReachOfDragsToo) {
-    widgets_test::TouchCounter behind(scene());
+    testsupport::TouchCounter behind(scene());
     TableView* table = makeList();
     table->setContentOffset(Vec2(0.f, kTop + 50.f));  // row 3's button spans y 60 .. 140
     ASSERT_NE(buttonOfRow(table, 3), nullptr);
@@ -329,7 +329,7 @@ TEST_F(HandOverTest, ATouchThatStopsAGlideTouchesNoRowAndCanDragOnAtOnce) {
 }
 
 TEST_F(HandOverTest, WhatLiesOutsideAMovingListKeepsItsTouches) {
-    widgets_test::TouchCounter behind(scene());
+    testsupport::TouchCounter behind(scene());
     TableView* table = makeList();
     int presses = 0;
     MenuItem* away = MenuItem::create([&presses](Ref*) { ++presses; });
@@ -341,7 +341,7 @@ TEST_F(HandOverTest, WhatLiesOutsideAMovingListKeepsItsTouches) {
 
     bot().drag(150.f, 120.f, 150.f, 380.f, 6);
     ASSERT_TRUE(table->isScrolling());
-    bot().tap(300.f, 800.f);  // a button elsewhere
+    tap(away);                // a button elsewhere
     bot().tap(300.f, 50.f);   // below the view, where row buttons hide
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(behind.began, 1);
@@ -358,7 +358,7 @@ TEST_F(HandOverTest, WhatLiesOutsideAMovingListKeepsItsTouches) {
 
 // The dispatcher's part, with bare listeners: a child node's listener hands its touch to
 // the nearest ancestor that accepts it.
-class DispatcherHandOverTest : public widgets_test::Stage {
+class DispatcherHandOverTest : public engine_test::Stage {
 protected:
     struct Probe {
         RefPtr<EventListenerTouchOneByOne> listener;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "widgets_testutil.h"
+#include "engine_testutil.h"
 
 using namespace engine;
 
@@ -14,7 +14,7 @@ public:
     int scrolls = 0;
 };
 
-class ScrollViewTest : public widgets_test::Stage {
+class ScrollViewTest : public engine_test::Stage {
 protected:
     // A 200 x 300 view at (100, 100) on a 200 x 900 red content layer.
     ScrollView* makeView(float contentHeight = 900.f) {
@@ -129,26 +129,26 @@ TEST_F(ScrollViewTest, AnimatedOffsetArrivesAfterTheBounceDuration) {
 }
 
 TEST_F(ScrollViewTest, TouchesInsideAreSwallowedUnlessAskedOtherwiseAndOutsideOnesPassOn) {
-    widgets_test::TouchCounter behind(scene());
+    testsupport::TouchCounter behind(scene());
     ScrollView* view = makeView();
-    bot().tap(200.f, 200.f);
+    tap(view);
     EXPECT_EQ(behind.began, 0);
     bot().tap(500.f, 800.f);
     EXPECT_EQ(behind.began, 1);
     view->setSwallowTouches(false);
-    bot().tap(200.f, 200.f);
+    tap(view);
     EXPECT_EQ(behind.began, 2);
 }
 
 TEST_F(ScrollViewTest, InvisibleOrDisabledViewsIgnoreTouches) {
-    widgets_test::TouchCounter behind(scene());
+    testsupport::TouchCounter behind(scene());
     ScrollView* view = makeView();
     view->setTouchEnabled(false);
-    bot().tap(200.f, 200.f);
+    tap(view);
     EXPECT_EQ(behind.began, 1);
     view->setTouchEnabled(true);
     view->setVisible(false);
-    bot().tap(200.f, 200.f);
+    bot().tap(200.f, 200.f);  // where the hidden view stands
     EXPECT_EQ(behind.began, 2);
 }
 
@@ -198,7 +198,7 @@ TEST_F(ScrollViewTest, ViewRemovedDuringItsOwnCallbackSurvivesTheFrame) {
 }
 
 TEST_F(ScrollViewTest, HiddenPartsOfTheContentCannotBeTouched) {
-    widgets_test::TouchCounter behind(scene());
+    testsupport::TouchCounter behind(scene());
     ScrollView* view = makeView();
     view->setContentOffset(Vec2(0.f, -300.f));  // content y 300 .. 600 visible
     int presses = 0;

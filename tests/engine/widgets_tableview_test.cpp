@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "widgets_testutil.h"
+#include "engine_testutil.h"
 
 using namespace engine;
 
@@ -67,7 +67,7 @@ std::vector<ssize_t> visibleIndexes(const TableView* table) {
     return out;
 }
 
-class TableViewTest : public widgets_test::Stage {
+class TableViewTest : public engine_test::Stage {
 protected:
     // A 200 x 300 vertical table at (100, 100).
     TableView* makeTable(Source& source, TableView::VerticalFillOrder order = TableView::VerticalFillOrder::TOP_DOWN) {
@@ -149,7 +149,7 @@ TEST_F(TableViewTest, HorizontalTablesRunLeftToRight) {
     EXPECT_EQ(visibleIndexes(table), (std::vector<ssize_t>{0, 1, 2, 3}));
     EXPECT_EQ(table->cellAtIndex(3)->getPosition(), Vec2(375.f, 0.f));
 
-    bot().tap(50.f + 125.f * 2 + 60.f, 540.f);
+    tap(table->cellAtIndex(2));
     EXPECT_EQ(source.log, "H2 U2 T2 ");
     bot().drag(400.f, 540.f, 100.f, 540.f, 10);
     EXPECT_FLOAT_EQ(table->getContentOffset().x, -300.f);
@@ -160,9 +160,9 @@ TEST_F(TableViewTest, HorizontalTablesRunLeftToRight) {
 
 TEST_F(TableViewTest, TapTouchesTheCellUnderTheFinger) {
     Source source(10);
-    makeTable(source);
-    bot().tap(150.f, 350.f);  // 50 below the view's top: cell 0
-    bot().tap(150.f, 150.f);  // cell 2
+    TableView* table = makeTable(source);
+    tap(table->cellAtIndex(0));
+    tap(table->cellAtIndex(2));
     EXPECT_EQ(source.log, "H0 U0 T0 H2 U2 T2 ");
 }
 
@@ -209,8 +209,8 @@ TEST_F(TableViewTest, AListCreatedEmptyShowsItsTopWhenItGrowsAndTheViewChanges) 
 TEST_F(TableViewTest, ATableRemovedByItsTouchedCallbackIsSafe) {
     Source source(10);
     source.removeOnTouch = true;
-    makeTable(source);
-    bot().tap(150.f, 350.f);
+    TableView* table = makeTable(source);
+    tap(table->cellAtIndex(0));
     bot().advance(0.1);
     EXPECT_EQ(source.log, "H0 U0 T0 ");
     EXPECT_TRUE(scene()->getChildren().empty());

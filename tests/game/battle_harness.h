@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/HeadlessStage.h"
 #include "BuildSettings.h"
 #include "battle/BattleRules.h"
 #include "battle/ClientLayer.h"
@@ -51,25 +52,16 @@ class Stage {
 public:
     // Check ok() (and error()) after.
     Stage() {
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        files->setResourceRoot(std::string(TINTFEUD_SOURCE_DIR) + "/resources");
-        if (!files->mountArchive("Resources.zip", build_settings::kArchivePassword, true)) {
-            error_ = "cannot open Resources.zip";
+        testsupport::StageOptions options;
+        options.resourceRoot = std::string(TINTFEUD_SOURCE_DIR) + "/resources";
+        options.archive = "Resources.zip";
+        options.archivePassword = build_settings::kArchivePassword;
+        options.framesToSettle = 1;
+        stage_ = std::make_unique<testsupport::HeadlessStage>(options);
+        if (!stage_->ok()) {
+            error_ = stage_->error();
             return;
         }
-        engine::HostOptions options;
-        options.headless = true;
-        options.width = 640;
-        options.height = 1136;
-        host_ = std::make_unique<engine::Host>(options);
-        if (!host_->init(&error_)) return;
-        engine::Director::getInstance()->getView()->setDesignResolutionSize(640.f, 1136.f,
-                                                                            engine::ResolutionPolicy::SHOW_ALL);
-        scene_ = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(scene_);
-        bot_ = std::make_unique<engine::Automation>(host_.get());
-        bot_->advance(kFrame);
         PlayerInfo::Create();
         savedWidth_ = PlayerInfo::share()->boardWidth;
         savedHeight_ = PlayerInfo::share()->boardHeight;
@@ -77,10 +69,7 @@ public:
         ok_ = true;
     }
     ~Stage() {
-        bot_.reset();
-        engine::Director::destroyInstance();
-        host_.reset();
-        engine::FileUtils::destroyInstance();
+        stage_.reset();
         if (GameData* data = GameData::share()) data->players.clear();
         // The process's one record goes back as it was for whatever runs next.
         if (ok_) {
@@ -93,16 +82,16 @@ public:
 
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
-    engine::Scene* scene() const { return scene_; }
-    engine::Automation& bot() { return *bot_; }
+    engine::Scene* scene() const { return stage_->scene(); }
+    engine::Automation& bot() { return stage_->bot(); }
 
     // The frames run inside this (the host's view of the players), once there is a host.
     std::function<void(const std::function<void()>&)> frameView;
 
     // One frame of virtual time; the network goes on in real time meanwhile.
     void frame(bool pause = true) {
-        if (frameView) frameView([this] { bot_->advance(kFrame); });
-        else bot_->advance(kFrame);
+        if (frameView) frameView([this] { bot().advance(kFrame); });
+        else bot().advance(kFrame);
         if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // Frames until done() holds, at most `limit` of real time; whether it holds.
@@ -125,14 +114,12 @@ public:
         layer->setLocalZOrder(++front_);
         const engine::Size size = button->getContentSize();
         const engine::Vec2 at = button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
-        bot_->tap(at.x, at.y);
+        bot().tap(at.x, at.y);
         return true;
     }
 
 private:
-    std::unique_ptr<engine::Host> host_;
-    std::unique_ptr<engine::Automation> bot_;
-    engine::Scene* scene_ = nullptr;
+    std::unique_ptr<testsupport::HeadlessStage> stage_;
     bool ok_ = false;
     std::string error_;
     int front_ = 10;

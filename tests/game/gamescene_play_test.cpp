@@ -84,8 +84,7 @@ TEST(GameScenePlay, LevelZeroLostAfterThirteenTaps) {
     Arrange(board, Stripes(7, 7, 3), true);  // three colours; the other three never touch the corner
     for (int move = 1; move <= 13; ++move) {
         EXPECT_EQ(run.dialog(StartLayer::kTagResultDialog), nullptr) << move;
-        const engine::Vec2 at = ColourButton(run.design(), 1, (base + 3 + move % 3) % 6);
-        run.tap(at.x, at.y, 0.2);
+        run.tapColour(1, (base + 3 + move % 3) % 6, 0.2);
     }
     EXPECT_EQ(board->steps, 13);
     EXPECT_EQ(CounterText(board), "13 / 13");
@@ -112,8 +111,7 @@ TEST(GameScenePlay, LevelWonOnTheLastAllowedTapRecordsItsBest) {
     taps.push_back((base + 5) % 6);
     ASSERT_EQ(taps.size(), 13u);
     for (int c : taps) {
-        const engine::Vec2 at = ColourButton(run.design(), 1, c);
-        run.tap(at.x, at.y, 0.2);
+        run.tapColour(1, c, 0.2);
     }
     run.advance(0.5);
     EXPECT_EQ(board->score0, 49);
@@ -131,8 +129,7 @@ TEST(GameScenePlay, TapOnACrossedColourIsNoMove) {
     GameScene* board = run.board();
     ASSERT_NE(board, nullptr);
     const int own = board->cells[0][0];
-    const engine::Vec2 at = ColourButton(run.design(), 1, own);
-    run.tap(at.x, at.y);
+    run.tapColour(1, own);
     EXPECT_EQ(board->steps, 0);
     EXPECT_EQ(CounterText(board), "0 / 18");
 }
@@ -149,8 +146,7 @@ TEST(GameScenePlay, StageCountsWithoutLimitAndKeepsTheSmallerBest) {
     const int base = board->cells[0][0];
     Arrange(board, Stripes(9, 9, 3), true);
     for (int move = 1; move <= 30; ++move) {
-        const engine::Vec2 at = ColourButton(run.design(), 1, (base + 3 + move % 3) % 6);
-        run.tap(at.x, at.y, 0.05);
+        run.tapColour(1, (base + 3 + move % 3) % 6, 0.05);
     }
     EXPECT_EQ(CounterText(board), "30");
     EXPECT_EQ(run.dialog(StartLayer::kTagResultDialog), nullptr);
@@ -159,8 +155,7 @@ TEST(GameScenePlay, StageCountsWithoutLimitAndKeepsTheSmallerBest) {
     std::vector<std::string> rows(9, std::string(9, '1'));
     rows[0][0] = '0';
     Arrange(board, rows, true);
-    const engine::Vec2 at = ColourButton(run.design(), 1, (corner + 1) % 6);
-    run.tap(at.x, at.y);
+    run.tapColour(1, (corner + 1) % 6);
     EXPECT_TRUE(ResultShown(run, Text("finishmsg3")));
     EXPECT_EQ(run.info()->stageBest[0], 3);  // 31 is no better
 }
@@ -177,8 +172,7 @@ TEST(GameScenePlay, FirstStageWinSetsTheBest) {
     rows[0][1] = '2';
     Arrange(board, rows, true);
     for (int c : {2, 4}) {
-        const engine::Vec2 at = ColourButton(run.design(), 1, (base + c) % 6);
-        run.tap(at.x, at.y);
+        run.tapColour(1, (base + c) % 6);
     }
     EXPECT_TRUE(ResultShown(run, Text("finishmsg3")));
     EXPECT_EQ(run.info()->stageBest[2], 2);
@@ -197,8 +191,7 @@ TEST(GameScenePlay, CustomSizeBoardPlaysToItsEnd) {
     std::vector<std::string> rows(5, std::string(20, '3'));
     rows[0][0] = '0';
     Arrange(board, rows, true);
-    const engine::Vec2 at = ColourButton(run.design(), 1, (base + 3) % 6);
-    run.tap(at.x, at.y);
+    run.tapColour(1, (base + 3) % 6);
     EXPECT_TRUE(ResultShown(run, Text("finishmsg3")));
     for (int best : run.info()->stageBest) EXPECT_EQ(best, 0);
 }
@@ -217,14 +210,12 @@ TEST(GameScenePlay, TwoPlayersTakeTurnsFromTheirOwnPanels) {
     EXPECT_EQ(ScoreText(board, 2), "1:24");
 
     // The waiting side's panel does nothing.
-    engine::Vec2 at = ColourButton(run.design(), 1, 4);
-    run.tap(at.x, at.y);
+    run.tapColour(1, 4);
     EXPECT_EQ(board->cells[0][0], 0);
     EXPECT_EQ(board->currentSide, 1);
 
     // Side 1 taps colour 1 on the turned panel: its corner takes the field of 1s.
-    at = ColourButton(run.design(), 2, 1);
-    run.tap(at.x, at.y);
+    run.tapColour(2, 1);
     EXPECT_EQ(board->score1, 32);
     EXPECT_EQ(board->currentSide, 0);
     EXPECT_EQ(ScoreText(board, 1), "24:32");
@@ -240,8 +231,7 @@ TEST(GameScenePlay, TwoPlayersTakeTurnsFromTheirOwnPanels) {
     EXPECT_EQ(run.dialog(StartLayer::kTagResultDialog), nullptr);
 
     // Side 0 takes column 3: 32 : 32 covers the board and goes to side 1, shown as 2.
-    at = ColourButton(run.design(), 1, 2);
-    run.tap(at.x, at.y);
+    run.tapColour(1, 2);
     EXPECT_EQ(board->score0, 32);
     EXPECT_TRUE(ResultShown(run, "Player 2 wins!"));
     ExpectBoardShown(board);

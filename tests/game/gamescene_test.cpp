@@ -26,6 +26,7 @@
 #include "shell/InitWorld.h"
 #include "shell/StartLayer.h"
 #include "puzzle_testutil.h"
+#include "support/HeadlessStage.h"
 
 namespace {
 
@@ -324,15 +325,14 @@ TEST_F(GameSceneTest, SinglePlayerPanelCrossesTheCornerColourOnly) {
 
 TEST_F(GameSceneTest, PanelLayout) {
     RefPtr<GameScene> s = Make(-1, true, 9, 9);
-    const engine::Size win = engine::Director::getInstance()->getWinSize();
-    const float d = win.height - 1136.f;
+    ASSERT_EQ(engine::Director::getInstance()->getWinSize(), engine::Size(640.f, 1136.f));
     Node* p1 = s->getChildByTag(1);
     Node* p2 = s->getChildByTag(2);
     ASSERT_NE(p1, nullptr);
     ASSERT_NE(p2, nullptr);
-    EXPECT_EQ(p1->getPosition(), Vec2(win.width / 2, d / 3 + 200));
+    EXPECT_EQ(p1->getPosition(), Vec2(320.f, 200.f));
     EXPECT_EQ(p1->getRotation(), 0.f);
-    EXPECT_EQ(p2->getPosition(), Vec2(win.width / 2, win.height - 100 - d / 3));
+    EXPECT_EQ(p2->getPosition(), Vec2(320.f, 1036.f));
     EXPECT_EQ(p2->getRotation(), 180.f);
     for (int side = 1; side <= 2; ++side)
         for (int i = 0; i < 6; ++i) {
@@ -355,23 +355,26 @@ TEST_F(GameSceneTest, PanelLayout) {
 }
 
 TEST_F(GameSceneTest, BoardScaleAndPlacement) {
+    // The longer side of cells of 64 is drawn 600 wide; the board is centred on the design of
+    // 640 x 1136, 50 above its middle; x, y is its lower-left corner.
     struct Case {
         int level;
         int w, h;
         float scale;
+        float x, y;
     };
-    const Case cases[] = {{17, 20, 20, 600.f / 1280.f}, {0, 7, 7, 600.f / 448.f},
-                          {-4, 20, 5, 600.f / 1280.f}, {-4, 5, 20, 600.f / 1280.f},
-                          {-4, 5, 5, 600.f / 320.f}};
-    const engine::Size win = engine::Director::getInstance()->getWinSize();
+    const Case cases[] = {{17, 20, 20, 600.f / 1280.f, 20.f, 318.f}, {0, 7, 7, 600.f / 448.f, 20.f, 318.f},
+                          {-4, 20, 5, 600.f / 1280.f, 20.f, 543.f}, {-4, 5, 20, 600.f / 1280.f, 245.f, 318.f},
+                          {-4, 5, 5, 600.f / 320.f, 20.f, 318.f}};
+    ASSERT_EQ(engine::Director::getInstance()->getWinSize(), engine::Size(640.f, 1136.f));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         RefPtr<GameScene> s = Make(c.level, false, c.w, c.h);
         EXPECT_EQ(s->width, c.w);
         EXPECT_EQ(s->height, c.h);
         EXPECT_FLOAT_EQ(s->boardNode->getScale(), c.scale);
-        EXPECT_FLOAT_EQ(s->boardNode->getPositionX(), win.width / 2 - c.scale * 32 * c.w);
-        EXPECT_FLOAT_EQ(s->boardNode->getPositionY(), win.height / 2 - c.scale * 32 * c.h + 50);
+        EXPECT_FLOAT_EQ(s->boardNode->getPositionX(), c.x);
+        EXPECT_FLOAT_EQ(s->boardNode->getPositionY(), c.y);
         Node* bottomRight = s->boardNode->getChildByTag(c.h * c.w - 1);
         ASSERT_NE(bottomRight, nullptr);
         EXPECT_EQ(bottomRight->getPosition(), Vec2(64.f * (c.w - 1), 0));
@@ -491,25 +494,23 @@ TEST_F(GameSceneTest, TwoPlayerGameGoesOnWhileTerritoriesLeaveCellsFree) {
     EXPECT_EQ(s->winner, 1);
 }
 
-// On a design taller than 1136 the panels, the title and the counter move by their own
-// fractions of the extra height d, and everything centres on the design width.
+// On a design of 700 x 1400 (264 taller than 1136) the panels move up by a third of the
+// extra height (88), the title and the counter down by a quarter (66), and everything centres
+// on the design width.
 class GameSceneLayoutTest : public GameSceneTest {
 protected:
     void SetUp() override {
-        engine::HostOptions options;
-        options.headless = true;
-        options.width = 700;
-        options.height = 1400;
-        host_ = std::make_unique<engine::Host>(options);
-        std::string error;
-        ASSERT_TRUE(host_->init(&error)) << error;
-        engine::Director::getInstance()->getView()->setDesignResolutionSize(700.f, 1400.f,
-                                                                            engine::ResolutionPolicy::SHOW_ALL);
+        testsupport::StageOptions options;
+        options.windowWidth = 700;
+        options.windowHeight = 1400;
+        options.runScene = false;
+        stage_ = std::make_unique<testsupport::HeadlessStage>(options);
+        ASSERT_TRUE(stage_->ok()) << stage_->error();
         GameSceneTest::SetUp();
     }
     void TearDown() override {
         GameSceneTest::TearDown();
-        host_.reset();
+        stage_.reset();
     }
     static Label* Title(GameScene* s) {
         for (Node* child : s->getChildren())
@@ -517,17 +518,16 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<engine::Host> host_;
+    std::unique_ptr<testsupport::HeadlessStage> stage_;
 };
 
 TEST_F(GameSceneLayoutTest, SinglePlayerPlacesByTheExtraHeight) {
-    const float d = 1400.f - 1136.f;
     RefPtr<GameScene> s = Make(3);
     ASSERT_EQ(engine::Director::getInstance()->getWinSize(), engine::Size(700.f, 1400.f));
-    EXPECT_EQ(s->getChildByTag(GameScene::kTagPanel1)->getPosition(), Vec2(350.f, d / 3 + 200));
+    EXPECT_EQ(s->getChildByTag(GameScene::kTagPanel1)->getPosition(), Vec2(350.f, 288.f));
     auto* counter = dynamic_cast<Label*>(s->getChildByTag(GameScene::kTagMoveCounter));
     ASSERT_NE(counter, nullptr);
-    EXPECT_EQ(counter->getPosition(), Vec2(350.f, 1400.f - 150 - d / 4));
+    EXPECT_EQ(counter->getPosition(), Vec2(350.f, 1184.f));
     EXPECT_EQ(counter->getFontSize(), 50.f);
     EXPECT_EQ(counter->getFontFile(), "fonts/MF_Yayuan.otf");
     EXPECT_EQ(counter->getLocalZOrder(), 0);
@@ -535,19 +535,18 @@ TEST_F(GameSceneLayoutTest, SinglePlayerPlacesByTheExtraHeight) {
     Label* title = Title(s);
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->getString(), "Level 4");
-    EXPECT_EQ(title->getPosition(), Vec2(350.f, 1400.f - 50 - d / 4));
+    EXPECT_EQ(title->getPosition(), Vec2(350.f, 1284.f));
     EXPECT_EQ(title->getFontFile(), "fonts/MF_Yayuan.otf");
-    const float scale = 600.f / 640.f;
-    EXPECT_FLOAT_EQ(s->boardNode->getScale(), scale);
-    EXPECT_FLOAT_EQ(s->boardNode->getPositionX(), 350.f - scale * 32 * 10);
-    EXPECT_FLOAT_EQ(s->boardNode->getPositionY(), 700.f - scale * 32 * 10 + 50);
+    // 10 cells of 64 drawn 600 wide, centred 50 above the middle.
+    EXPECT_FLOAT_EQ(s->boardNode->getScale(), 0.9375f);
+    EXPECT_FLOAT_EQ(s->boardNode->getPositionX(), 50.f);
+    EXPECT_FLOAT_EQ(s->boardNode->getPositionY(), 450.f);
 }
 
 TEST_F(GameSceneLayoutTest, TwoPlayerPanelsPlaceByTheExtraHeight) {
-    const float d = 1400.f - 1136.f;
     RefPtr<GameScene> s = Make(-2, true, 11, 11);
-    EXPECT_EQ(s->getChildByTag(GameScene::kTagPanel1)->getPosition(), Vec2(350.f, d / 3 + 200));
-    EXPECT_EQ(s->getChildByTag(GameScene::kTagPanel2)->getPosition(), Vec2(350.f, 1400.f - 100 - d / 3));
+    EXPECT_EQ(s->getChildByTag(GameScene::kTagPanel1)->getPosition(), Vec2(350.f, 288.f));
+    EXPECT_EQ(s->getChildByTag(GameScene::kTagPanel2)->getPosition(), Vec2(350.f, 1212.f));
     EXPECT_EQ(Title(s), nullptr);
     EXPECT_EQ(s->getChildByTag(GameScene::kTagMoveCounter), nullptr);
 }

@@ -15,6 +15,7 @@
 #include "BuildSettings.h"
 #include "engine/Engine.h"
 #include "locale/LocalizedString.h"
+#include "support/HeadlessStage.h"
 
 namespace {
 
@@ -45,32 +46,22 @@ std::string Describe(const Color4B& c) {
 class PictureSheet : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        files->setResourceRoot(std::string(TINTFEUD_SOURCE_DIR) + "/resources");
         shots_ = std::filesystem::path(TINTFEUD_BINARY_DIR) / "shots";
         std::filesystem::create_directories(shots_);
-        files->setWritablePath((shots_ / "data").string());
-        engine::HostOptions options;
-        options.headless = true;
-        options.width = 640;
-        options.height = 1136;
-        host_ = std::make_unique<engine::Host>(options);
-        std::string error;
-        ASSERT_TRUE(host_->init(&error)) << error;
-        engine::Director::getInstance()->getView()->setDesignResolutionSize(640.f, 1136.f,
-                                                                             engine::ResolutionPolicy::SHOW_ALL);
-        files->addSearchPath("Data");
-        ASSERT_TRUE(files->mountArchive("Resources.zip", build_settings::kArchivePassword, true));
-        bot_ = std::make_unique<engine::Automation>(host_.get());
+        testsupport::StageOptions options;
+        options.resourceRoot = std::string(TINTFEUD_SOURCE_DIR) + "/resources";
+        options.writablePath = (shots_ / "data").string();
+        options.archive = "Resources.zip";
+        options.archivePassword = build_settings::kArchivePassword;
+        options.runScene = false;  // each sheet runs its own
+        stage_ = std::make_unique<testsupport::HeadlessStage>(options);
+        ASSERT_TRUE(stage_->ok()) << stage_->error();
+        engine::FileUtils::getInstance()->addSearchPath("Data");
     }
 
     void TearDown() override {
-        bot_.reset();
-        engine::Director::destroyInstance();
-        host_.reset();
+        stage_.reset();
         LocalizedString::Destroy();
-        engine::FileUtils::destroyInstance();
     }
 
     void SelectLanguage(int index) {
@@ -121,7 +112,7 @@ protected:
     engine::RefPtr<engine::Texture2D> Shot(const std::string& name) {
         const std::filesystem::path own = shots_ / (name + "." + std::to_string(::getpid()) + ".part");
         std::string error;
-        EXPECT_TRUE(bot_->shot(own.string(), &error)) << error;
+        EXPECT_TRUE(stage_->bot().shot(own.string(), &error)) << error;
         std::vector<unsigned char> bytes;
         engine::FileUtils::getInstance()->getData(own.string(), bytes);
         std::error_code ec;
@@ -135,8 +126,7 @@ protected:
     }
 
     std::filesystem::path shots_;
-    std::unique_ptr<engine::Host> host_;
-    std::unique_ptr<engine::Automation> bot_;
+    std::unique_ptr<testsupport::HeadlessStage> stage_;
 };
 
 TEST_F(PictureSheet, PicturesTakeTheirTintsOnTheDayAndTheNightBackground) {

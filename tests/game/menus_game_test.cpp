@@ -16,8 +16,7 @@ RunOptions Board(StartupBoard::Kind kind, int number, int width = 0, int height 
 RunOptions Level(int number) { return Board(StartupBoard::Kind::Level, number); }
 
 void Press(GameRun& run, int panel, int colour) {
-    const Vec2 at = ColourButton(run.design(), panel, colour);
-    run.tap(at.x, at.y, 0.05);
+    run.tapColour(panel, colour, 0.05);
 }
 
 // Arranges the board so that `moves` presses win it, and makes them.
@@ -112,8 +111,9 @@ TEST(MenusGame, WinningALevelShowsItsNumberWithThreeButtons) {
     EXPECT_EQ(buttons[0].first, "Retry");
     EXPECT_EQ(buttons[1].first, "Next");
     EXPECT_EQ(buttons[2].first, "Menu");
+    const float x[] = {106.67f, 320.f, 533.33f};  // the middles of the width's thirds
     for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(buttons[i].second.x, 640.f / 6.f + i * 640.f / 3.f, 0.01f);
+        EXPECT_NEAR(buttons[i].second.x, x[i], 0.01f);
         EXPECT_FLOAT_EQ(buttons[i].second.y, 200.f);
     }
     EXPECT_TRUE(run.info()->levelCleared[4]);
@@ -151,7 +151,7 @@ TEST(MenusGame, TheBestOfALevelIsReplacedOnlyBySmallerCounts) {
         ASSERT_NE(run.dialog(StartLayer::kTagResultDialog), nullptr);
         EXPECT_EQ(run.info()->levelBest[0], win.best) << win.moves;
         EXPECT_EQ(run.storedSettings().value("step_1", -1), win.best) << win.moves;
-        run.tap(640 / 6.f, 200);  // retry
+        run.tapText(Text("retrybtn"));
         ASSERT_NE(run.board(), nullptr);
     }
 }
@@ -232,7 +232,7 @@ TEST(MenusGame, PauseAndCloseReturnToTheSameBoard) {
     Press(run, 1, FreeColour(board));
     ASSERT_EQ(board->steps, 1);
 
-    run.tap(60, 1076);
+    run.tapPause();
     AlertBox* pause = run.dialog(StartLayer::kTagResultDialog);
     ASSERT_NE(pause, nullptr);
     EXPECT_EQ(pause->getAlertType(), AlertDismiss);
@@ -245,7 +245,7 @@ TEST(MenusGame, PauseAndCloseReturnToTheSameBoard) {
     for (int colour = 0; colour < 6; ++colour) Press(run, 1, colour);
     EXPECT_EQ(board->steps, 1);
 
-    run.tap(560, 280);  // the dialog's close button
+    run.tapItem(StartLayer::kTagResultDialog, AlertBox::kOkTag);  // the dialog's close button
     EXPECT_EQ(run.dialog(StartLayer::kTagResultDialog), nullptr);
     EXPECT_EQ(run.board(), board);
     EXPECT_EQ(board->steps, 1);
@@ -271,7 +271,7 @@ TEST(MenusGame, ReplayAfterALossStartsTheLevelAgainAtZero) {
     const auto buttons = DialogButtons(result);
     ASSERT_EQ(buttons.size(), 2u);
 
-    run.tap(buttons[0].second.x, buttons[0].second.y);
+    run.tapText(Text("retrybtn"));
     GameScene* again = run.board();
     ASSERT_NE(again, nullptr);
     // A new board layer in place of the old one, which has left the screen.
@@ -295,8 +295,8 @@ TEST(MenusGame, RetryDealsANewBoardAtOnce) {
     run.toMainMenu();
     std::vector<std::vector<int>> boards{Grid(run.board())};
     for (int retry = 0; retry < 3; ++retry) {
-        run.tap(60, 1076);   // pause
-        run.tap(160, 280);   // retry
+        run.tapPause();
+        run.tapText(Text("retrybtn"));
         ASSERT_NE(run.board(), nullptr);
         boards.push_back(Grid(run.board()));
     }
@@ -308,14 +308,14 @@ TEST(MenusGame, NextLevelAndBackToTheMenu) {
     GameRun run(Level(0));
     run.toMainMenu();
     WinIn(run, 1);
-    run.tap(320, 200);  // next
+    run.tapText(Text("nextlevelbtn"));
     ASSERT_NE(run.board(), nullptr);
     EXPECT_EQ(run.info()->level, 1);
     EXPECT_EQ(run.board()->width, 8);
     EXPECT_EQ(Counter(run), "0 / 14");
 
-    run.tap(60, 1076);
-    run.tap(380, 280);  // menu
+    run.tapPause();
+    run.tapText(Text("menubtn"));
     EXPECT_EQ(run.board(), nullptr);
     EXPECT_EQ(run.child(StartLayer::kTagGameMenu), nullptr);
     EXPECT_EQ(run.info()->level, 0);
@@ -334,9 +334,10 @@ TEST(MenusGame, ResultButtonsFollowATallerDesign) {
     WinIn(run, 1);
     const auto buttons = DialogButtons(run.dialog(StartLayer::kTagResultDialog));
     ASSERT_EQ(buttons.size(), 2u);
-    const float d = run.design().height - 1136.f;
-    EXPECT_NEAR(buttons[0].second.y, d / 4 + 200, 0.01f);
-    run.tap(buttons[1].second.x, buttons[1].second.y);
+    // A design of 640 x 1422.22: the buttons a quarter of the extra 286.22 higher.
+    ASSERT_NEAR(run.design().height, 1422.22f, 0.01f);
+    EXPECT_NEAR(buttons[0].second.y, 271.56f, 0.01f);
+    run.tapText(Text("menubtn"));
     EXPECT_EQ(run.board(), nullptr);
 }
 
@@ -401,7 +402,7 @@ TEST(MenusGame, AWatchedVideoAddsOneMoveToTheBudget) {
                                            });
         run.toMainMenu();
         ASSERT_NE(run.dialog(StartLayer::kTagExtraMoveDialog), nullptr);
-        run.tap(480, 180);  // OK: watch the video
+        run.tapItem(StartLayer::kTagExtraMoveDialog, AlertBox::kOkTag);  // watch the video
         EXPECT_EQ(shown, 1);
         run.advance(0.5);
         EXPECT_GE(polls, 10);
@@ -418,7 +419,7 @@ TEST(MenusGame, DecliningTheOfferLeavesTheBudget) {
     GameRun run(Level(0));
     RewardReady(true);
     run.toMainMenu();
-    run.tap(160, 180);  // cancel
+    run.tapItem(StartLayer::kTagExtraMoveDialog, AlertBox::kCancelTag);
     EXPECT_EQ(run.dialog(StartLayer::kTagExtraMoveDialog), nullptr);
     EXPECT_FALSE(run.start()->isScheduled("CheckReward"));
     EXPECT_EQ(Counter(run), "0 / 13");

@@ -22,8 +22,8 @@ Seed HelpSeen(std::function<void(engine::UserDefault*)> more = nullptr) {
 
 // Main menu → single player → level list.
 void OpenLevelList(GameRun& run) {
-    run.tap(320, 708);
-    run.tap(320, 768);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+    run.tapItem(StartLayer::kTagChoiceMenu, 0);
 }
 
 engine::TableView* LevelList(const GameRun& run) {
@@ -39,11 +39,6 @@ engine::MenuItemLabel* LevelButton(const GameRun& run, int p) {
             if (auto* menu = dynamic_cast<engine::Menu*>(child))
                 if (auto* item = dynamic_cast<engine::MenuItemLabel*>(menu->getChildByTag(p))) return item;
     return nullptr;
-}
-
-Vec2 WorldCentre(engine::Node* node) {
-    const auto box = engine::Automation::describeNode(node)["box"];
-    return {box[0].get<float>() + box[2].get<float>() / 2, box[1].get<float>() + box[3].get<float>() / 2};
 }
 
 std::vector<std::string> TextsOf(engine::Node* node) { return Texts(engine::Automation::describeNode(node)); }
@@ -83,11 +78,9 @@ TEST(MenusLevels, OnAFirstRunOnlyLevelOneIsOpen) {
     EXPECT_EQ(LevelButton(run, 1)->getPosition(), Vec2(480, 70));
 
     // A locked level does nothing; the open one starts.
-    const Vec2 second = WorldCentre(LevelButton(run, 1));
-    run.tap(second.x, second.y);
+    run.tapNode(LevelButton(run, 1));
     EXPECT_EQ(run.board(), nullptr);
-    const Vec2 open = WorldCentre(first);
-    run.tap(open.x, open.y);
+    run.tapNode(first);
     GameScene* board = run.board();
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(run.info()->level, 0);
@@ -104,13 +97,11 @@ TEST(MenusLevels, WinningLevelOneOpensLevelTwoAndShowsTheBest) {
     GameRun run(options);
     run.toMainMenu();
     OpenLevelList(run);
-    const Vec2 open = WorldCentre(LevelButton(run, 0));
-    run.tap(open.x, open.y);
+    run.tapNode(LevelButton(run, 0));
     GameScene* board = run.board();
     ASSERT_NE(board, nullptr);
     for (int colour : ArrangeWinIn(board, 2)) {
-        const Vec2 at = ColourButton(run.design(), 1, colour);
-        run.tap(at.x, at.y, 0.05);
+        run.tapColour(1, colour, 0.05);
     }
     run.advance(0.4);
     ASSERT_NE(run.dialog(StartLayer::kTagResultDialog), nullptr);
@@ -118,7 +109,7 @@ TEST(MenusLevels, WinningLevelOneOpensLevelTwoAndShowsTheBest) {
     EXPECT_EQ(stored.value("level_1", false), true);
     EXPECT_EQ(stored.value("step_1", -1), 2);
 
-    run.tap(640 / 6.f + 2 * 640 / 3.f, 200);  // menu
+    run.tapText(Text("menubtn"));
     OpenLevelList(run);
     engine::MenuItemLabel* first = LevelButton(run, 0);
     ASSERT_NE(first, nullptr);
@@ -199,7 +190,7 @@ TEST(MenusLevels, LockedLevelsAndTheScrollTrackReadOnBothThemes) {
         options.settings = HelpSeen();
         GameRun run(options);
         run.toMainMenu();
-        if (night) run.tap(60, 1066);  // the day/night switch
+        if (night) run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagDayNight);
         ASSERT_EQ(run.info()->night, night);
         OpenLevelList(run);
         const std::string file = run.dataDir() + "list.png";
@@ -267,7 +258,7 @@ TEST(MenusLevels, TheSinglePlayerMenuHasTheLevelButtonAndStageBadges) {
     options.settings = [](engine::UserDefault* store) { store->setIntegerForKey("size_2", 17); };
     GameRun run(options);
     run.toMainMenu();
-    run.tap(320, 708);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
     engine::Node* menu = run.child(StartLayer::kTagChoiceMenu);
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(run.info()->twoPlayers);
@@ -299,7 +290,7 @@ TEST(MenusLevels, TheSinglePlayerMenuHasTheLevelButtonAndStageBadges) {
 TEST(MenusLevels, TheTwoPlayerMenuHasWiderCentredStagesAndNoLevels) {
     GameRun run;
     run.toMainMenu();
-    run.tap(320, 608);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagTwoPlayers);
     engine::Node* menu = run.child(StartLayer::kTagChoiceMenu);
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(run.info()->twoPlayers);
@@ -315,17 +306,17 @@ TEST(MenusLevels, TheTwoPlayerMenuHasWiderCentredStagesAndNoLevels) {
 
 TEST(MenusLevels, StagesStartTheirSquareBoards) {
     const struct {
-        float y;
+        int tag;
         int level, size;
-    } stages[] = {{668, -1, 9}, {568, -2, 11}, {468, -3, 13}};
+    } stages[] = {{1, -1, 9}, {2, -2, 11}, {3, -3, 13}};
     for (bool two : {false, true}) {
         for (const auto& s : stages) {
             RunOptions options;
             options.settings = HelpSeen();
             GameRun run(options);
             run.toMainMenu();
-            run.tap(320, two ? 608.f : 708.f);
-            run.tap(two ? 320.f : 270.f, s.y);
+            run.tapItem(StartLayer::kTagMainMenu, two ? StartLayer::kTagTwoPlayers : StartLayer::kTagSinglePlayer);
+            run.tapItem(StartLayer::kTagChoiceMenu, s.tag);
             GameScene* board = run.board();
             ASSERT_NE(board, nullptr);
             EXPECT_EQ(run.info()->level, s.level);
@@ -343,8 +334,8 @@ TEST(MenusLevels, TheCustomSizeDialogStartsATwentyByFiveBoard) {
     options.settings = HelpSeen();
     GameRun run(options);
     run.toMainMenu();
-    run.tap(320, 708);
-    run.tap(320, 368);  // custom size
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+    run.tapItem(StartLayer::kTagChoiceMenu, 4);  // custom size
     EXPECT_EQ(run.info()->level, -4);
     AlertBox* dialog = run.dialog(StartLayer::kTagSizeDialog);
     ASSERT_NE(dialog, nullptr);
@@ -372,7 +363,7 @@ TEST(MenusLevels, TheCustomSizeDialogStartsATwentyByFiveBoard) {
 
     // Open the width list (it opens upwards from the lower third, up to two thirds of the
     // screen, and scrolls), bring its end into view and take the last row, 20.
-    run.tap(250, 302, 0.1);
+    run.tapNode(pickers[0], 0.1);
     ASSERT_TRUE(pickers[0]->isListOpen());
     engine::TableView* list = pickers[0]->getTableView();
     EXPECT_EQ(list->getPosition(), Vec2(200, 330));
@@ -380,11 +371,11 @@ TEST(MenusLevels, TheCustomSizeDialogStartsATwentyByFiveBoard) {
     run.driver().drag(250, 400, 250, 900, 20);
     run.advance(1.0);
     ASSERT_TRUE(pickers[0]->isListOpen());
-    run.tap(250, 360, 0.1);
+    run.tapNode(list->cellAtIndex(15), 0.1);
     EXPECT_FALSE(pickers[0]->isListOpen());
     EXPECT_EQ(pickers[0]->getString(), "20");
 
-    run.tap(480, 180);  // OK
+    run.tapItem(StartLayer::kTagSizeDialog, AlertBox::kOkTag);
     GameScene* board = run.board();
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->width, 20);
@@ -413,8 +404,8 @@ TEST(MenusLevels, TheWholeBoxOfASizePickerOpensIt) {
         SCOPED_TRACE(c.where);
         GameRun run;
         run.toMainMenu();
-        run.tap(320, 708);
-        run.tap(320, 368);  // custom size
+        run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+        run.tapItem(StartLayer::kTagChoiceMenu, 4);  // custom size
         AlertBox* dialog = run.dialog(StartLayer::kTagSizeDialog);
         ASSERT_NE(dialog, nullptr);
         run.tap(c.at.x, c.at.y, 0.1);
@@ -432,10 +423,10 @@ TEST(MenusLevels, TheWholeBoxOfASizePickerOpensIt) {
 TEST(MenusLevels, CancellingTheCustomSizeKeepsTheMenu) {
     GameRun run;
     run.toMainMenu();
-    run.tap(320, 708);
-    run.tap(320, 368);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+    run.tapItem(StartLayer::kTagChoiceMenu, 4);
     ASSERT_NE(run.dialog(StartLayer::kTagSizeDialog), nullptr);
-    run.tap(160, 180);  // cancel
+    run.tapItem(StartLayer::kTagSizeDialog, AlertBox::kCancelTag);
     EXPECT_EQ(run.dialog(StartLayer::kTagSizeDialog), nullptr);
     EXPECT_EQ(run.board(), nullptr);
     EXPECT_NE(run.child(StartLayer::kTagChoiceMenu), nullptr);
@@ -446,7 +437,7 @@ TEST(MenusLevels, BackButtonsLeadFromTheListToTheMenuToTheMainMenu) {
     run.toMainMenu();
     OpenLevelList(run);
     ASSERT_NE(LevelList(run), nullptr);
-    run.tap(60, 1076);
+    run.tapBack();
     EXPECT_EQ(LevelList(run), nullptr);
     EXPECT_EQ(run.child(StartLayer::kTagLevelListMenu), nullptr);
     engine::Node* menu = run.child(StartLayer::kTagChoiceMenu);
@@ -454,7 +445,7 @@ TEST(MenusLevels, BackButtonsLeadFromTheListToTheMenuToTheMainMenu) {
     EXPECT_EQ(menu->getPosition(), Vec2(0, 0));
     EXPECT_NE(menu->getChildByTag(0), nullptr);  // the single-player menu again
 
-    run.tap(60, 1076);
+    run.tapBack();
     EXPECT_EQ(run.child(StartLayer::kTagChoiceMenu), nullptr);
     auto* main = dynamic_cast<engine::Menu*>(run.child(StartLayer::kTagMainMenu));
     EXPECT_TRUE(main->isEnabled());
@@ -464,8 +455,8 @@ TEST(MenusLevels, BackButtonsLeadFromTheListToTheMenuToTheMainMenu) {
 TEST(MenusLevels, TheListSlidesInFromTheRightAndTheMenuComesBackFromTheLeft) {
     GameRun run;
     run.toMainMenu();
-    run.tap(320, 708);
-    run.driver().tap(320, 768);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+    run.tapItem(StartLayer::kTagChoiceMenu, 0, 0);  // no time for the slides
     run.advance(1.0 / 60.0);
     engine::TableView* table = LevelList(run);
     ASSERT_NE(table, nullptr);
@@ -473,7 +464,7 @@ TEST(MenusLevels, TheListSlidesInFromTheRightAndTheMenuComesBackFromTheLeft) {
     run.advance(0.4);
     EXPECT_EQ(table->getPositionX(), 0.f);
 
-    run.driver().tap(60, 1076);
+    run.tapBack(0);
     run.advance(1.0 / 60.0);
     engine::Node* menu = run.child(StartLayer::kTagChoiceMenu);
     ASSERT_NE(menu, nullptr);

@@ -137,7 +137,7 @@ TEST(MenusMain, SoundOffAndOnSavesEachTimeAndSetsTheVolumes) {
     run.toMainMenu();
     run.audio()->takeCalls();
 
-    run.tap(570, 1066);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSound);
     EXPECT_FALSE(run.info()->soundOn);
     EXPECT_EQ(run.storedSettings().value("sfx_on", true), false);
     EXPECT_EQ(ShownPicture(MainMenu(run)->getChildByTag(StartLayer::kTagSound)), "sound_off.png");
@@ -146,7 +146,7 @@ TEST(MenusMain, SoundOffAndOnSavesEachTimeAndSetsTheVolumes) {
     auto calls = run.audio()->takeCalls();
     for (const auto& call : calls) EXPECT_NE(call.name, "playEffect") << "a click with the sound off";
 
-    run.tap(570, 1066);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSound);
     EXPECT_TRUE(run.info()->soundOn);
     EXPECT_EQ(run.storedSettings().value("sfx_on", false), true);
     EXPECT_EQ(ShownPicture(MainMenu(run)->getChildByTag(StartLayer::kTagSound)), "sound_on.png");
@@ -164,7 +164,7 @@ TEST(MenusMain, SoundOffIsSilentOnTheNextStart) {
     {
         GameRun run;
         run.toMainMenu();
-        run.tap(570, 1066);
+        run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSound);
         dataDir = run.keepDataDir();
     }
     RunOptions options;
@@ -189,7 +189,7 @@ TEST(MenusMain, AidSwitchSavesEachTimeAndTheNextBoardsFollowIt) {
 
     for (bool on : {true, false, true}) {
         SCOPED_TRACE(on);
-        run.tap(60, 986);
+        run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagAid);
         EXPECT_EQ(run.info()->aidOn, on);
         EXPECT_EQ(run.storedSettings().value("aid_on", !on), on);
         EXPECT_EQ(ShownPicture(MainMenu(run)->getChildByTag(StartLayer::kTagAid)), on ? "btn_aid_on.png" : "btn_aid_off.png");
@@ -201,14 +201,13 @@ TEST(MenusMain, AidSwitchSavesEachTimeAndTheNextBoardsFollowIt) {
         EXPECT_FALSE(run.info()->night);
     }
 
-    run.tap(320, 708);
-    run.tap(270, 668);  // Small
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+    run.tapItem(StartLayer::kTagChoiceMenu, 1);  // Small
     GameScene* board = run.board();
     ExpectAid(board, true);
     // A move repaints the corner's region; its symbols follow.
     const int colour = FreeColour(board);
-    const Vec2 button = ColourButton(run.design(), 1, colour);
-    run.tap(button.x, button.y);
+    run.tapColour(1, colour);
     EXPECT_EQ(board->steps, 1);
     EXPECT_EQ(board->cells[0][0], colour);
     ExpectAid(board, true);
@@ -238,8 +237,8 @@ TEST(MenusMain, AidAsStoredOnTheNextStart) {
         run.toMainMenu();
         EXPECT_EQ(run.info()->aidOn, c.on);
         EXPECT_EQ(ShownPicture(MainMenu(run)->getChildByTag(StartLayer::kTagAid)), c.on ? "btn_aid_on.png" : "btn_aid_off.png");
-        run.tap(320, 608);  // two players
-        run.tap(320, 668);  // Small
+        run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagTwoPlayers);
+        run.tapItem(StartLayer::kTagChoiceMenu, 1);  // Small
         ASSERT_NE(run.board(), nullptr);
         EXPECT_TRUE(run.board()->twoPlayers);
         ExpectAid(run.board(), c.on);
@@ -249,13 +248,13 @@ TEST(MenusMain, AidAsStoredOnTheNextStart) {
 TEST(MenusMain, NightThemeAndHelpShowLightTextOnTheDarkBackground) {
     GameRun run;
     run.toMainMenu();
-    run.tap(60, 1066);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagDayNight);
     EXPECT_TRUE(run.info()->night);
     EXPECT_EQ(run.child(StartLayer::kTagBackground)->getColor(), kNight);
     EXPECT_EQ(ShownPicture(MainMenu(run)->getChildByTag(StartLayer::kTagDayNight)), "btn_day.png");
     EXPECT_EQ(MainMenu(run)->getChildByTag(StartLayer::kTagSound)->getColor(), kDay);
 
-    run.tap(320, 408);  // help
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagHelp);
     engine::Node* pages = run.child(StartLayer::kTagHelpPages);
     ASSERT_NE(pages, nullptr);
     const auto labels = Labels(engine::Automation::describeNode(pages));
@@ -264,8 +263,8 @@ TEST(MenusMain, NightThemeAndHelpShowLightTextOnTheDarkBackground) {
     for (int tag : {StartLayer::kTagSinglePlayer, StartLayer::kTagHelp})
         EXPECT_EQ(MainMenu(run)->getChildByTag(tag)->getColor(), kAccent);
 
-    run.tap(60, 1076);  // back
-    run.tap(60, 1066);  // day again
+    run.tapBack();
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagDayNight);  // day again
     EXPECT_FALSE(run.info()->night);
     EXPECT_EQ(run.child(StartLayer::kTagBackground)->getColor(), kDay);
     EXPECT_EQ(MainMenu(run)->getChildByTag(StartLayer::kTagSound)->getColor(), kNight);
@@ -274,7 +273,7 @@ TEST(MenusMain, NightThemeAndHelpShowLightTextOnTheDarkBackground) {
 TEST(MenusMain, HelpPagesStackTextAndPicturesFromTheTop) {
     GameRun run;
     run.toMainMenu();
-    run.tap(320, 408);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagHelp);
     auto* pages = dynamic_cast<engine::ScrollView*>(run.child(StartLayer::kTagHelpPages));
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->getPosition(), Vec2(20, 100));
@@ -306,7 +305,7 @@ TEST(MenusMain, AHelpPageWithoutItsPictureShowsItsTextOnly) {
     {
         GameRun run(options);
         run.toMainMenu();
-        run.tap(320, 408);
+        run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagHelp);
         auto* pages = dynamic_cast<engine::ScrollView*>(run.child(StartLayer::kTagHelpPages));
         ASSERT_NE(pages, nullptr);
         engine::Node* content = pages->getContainer();
@@ -326,21 +325,21 @@ TEST(MenusMain, AHelpPageWithoutItsPictureShowsItsTextOnly) {
 TEST(MenusMain, HelpFromTheMainMenuMarksItSeenSoTheFirstGameStartsAtOnce) {
     GameRun run;
     run.toMainMenu();
-    run.tap(320, 408);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagHelp);
     EXPECT_TRUE(run.info()->helpSeen);
     EXPECT_EQ(run.storedSettings().value("help_on", false), true);
     EXPECT_FALSE(MainMenu(run)->isEnabled());
     EXPECT_EQ(MainMenu(run)->getPosition(), Vec2(-640, 0));
     ASSERT_NE(run.child(StartLayer::kTagHelpMenu), nullptr);
 
-    run.tap(60, 1076);
+    run.tapBack();
     EXPECT_EQ(run.child(StartLayer::kTagHelpMenu), nullptr);
     EXPECT_EQ(run.child(StartLayer::kTagHelpPages), nullptr);
     EXPECT_TRUE(MainMenu(run)->isEnabled());
     EXPECT_EQ(MainMenu(run)->getPosition(), Vec2(0, 0));
 
-    run.tap(320, 708);       // single player
-    run.tap(270, 668);       // Small
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+    run.tapItem(StartLayer::kTagChoiceMenu, 1);  // Small
     EXPECT_NE(run.board(), nullptr);
     EXPECT_EQ(run.child(StartLayer::kTagHelpPages), nullptr);
 }
@@ -348,14 +347,14 @@ TEST(MenusMain, HelpFromTheMainMenuMarksItSeenSoTheFirstGameStartsAtOnce) {
 TEST(MenusMain, TheVeryFirstGameShowsTheHelpFirstAndClosingItStartsTheGame) {
     GameRun run;
     run.toMainMenu();
-    run.tap(320, 708);
-    run.tap(270, 668);  // Small
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+    run.tapItem(StartLayer::kTagChoiceMenu, 1);  // Small
     EXPECT_EQ(run.board(), nullptr);
     EXPECT_EQ(run.child(StartLayer::kTagChoiceMenu), nullptr);
     ASSERT_NE(run.child(StartLayer::kTagHelpPages), nullptr);
     EXPECT_FALSE(run.store()->getBoolForKey("help_on", false));
 
-    run.tap(60, 1076);
+    run.tapBack();
     GameScene* board = run.board();
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->width, 9);
@@ -370,7 +369,7 @@ TEST(MenusMain, TheVeryFirstGameShowsTheHelpFirstAndClosingItStartsTheGame) {
 TEST(MenusMain, MoreAppsOpensTheMakersStorePage) {
     GameRun run;
     run.toMainMenu();
-    run.tap(320, 308);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagMoreApps);
     const auto urls = desktopRequestedUrls();
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(urls[0], build_settings::kStoreUrl);
@@ -380,7 +379,7 @@ TEST(MenusMain, MoreAppsOpensTheMakersStorePage) {
 TEST(MenusOnline, TheOnlineMenuOffersTheThreeBattleSizesAndGoesBack) {
     GameRun run;
     run.toMainMenu();
-    run.tap(320, 508);
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagOnline);
     engine::Node* menu = run.child(StartLayer::kTagChoiceMenu);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getPosition(), Vec2(0, 0));

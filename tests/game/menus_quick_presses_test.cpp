@@ -6,6 +6,14 @@ using namespace shelltest;
 
 namespace {
 
+// The button of level 1 in the level list on screen, or null.
+engine::Node* LevelOne(const GameRun& run) {
+    auto* list = dynamic_cast<engine::TableView*>(run.child(StartLayer::kTagLevelList));
+    engine::TableViewCell* cell = list ? list->cellAtIndex(0) : nullptr;
+    engine::Node* menu = cell && !cell->getChildren().empty() ? cell->getChildren()[0] : nullptr;
+    return menu ? menu->getChildByTag(0) : nullptr;
+}
+
 // How many children of the main-menu layer carry the tag.
 int CountTagged(const GameRun& run, int tag) {
     int count = 0;
@@ -31,12 +39,13 @@ TEST(MenusUnderQuickPresses, ALevelListSlidingAwayStartsNothingMore) {
         GameRun run(options);
         ASSERT_TRUE(run.ok());
         run.toMainMenu();
-        run.tap(320, 708);  // single player
-        run.tap(320, 768);  // level list
-        ASSERT_NE(run.child(StartLayer::kTagLevelList), nullptr);
+        run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+        run.tapItem(StartLayer::kTagChoiceMenu, 0);  // the level list
+        const engine::RefPtr<engine::Node> levelOne(LevelOne(run));
+        ASSERT_TRUE(levelOne);
 
-        run.tap(170, 896, 0.1);  // level 1
-        run.tap(330, 896);       // where level 1 has moved to
+        run.tapNode(levelOne.get(), 0.1);
+        run.tapNode(levelOne.get());  // where it has moved to
         run.advance(0.5);
 
         if (helpSeen) {
@@ -45,7 +54,7 @@ TEST(MenusUnderQuickPresses, ALevelListSlidingAwayStartsNothingMore) {
         } else {
             EXPECT_EQ(CountTagged(run, StartLayer::kTagHelpMenu), 1);
             EXPECT_EQ(CountTagged(run, StartLayer::kTagHelpPages), 1);
-            run.tap(60, 1076);  // close the help: the game starts and no help is left over
+            run.tapBack();  // closes the help: the game starts and no help is left over
             run.advance(0.5);
             EXPECT_EQ(CountTagged(run, StartLayer::kTagHelpMenu), 0);
             EXPECT_EQ(CountTagged(run, StartLayer::kTagHelpPages), 0);
@@ -64,10 +73,12 @@ TEST(MenusUnderQuickPresses, ALevelListClosedByItsBackButtonIgnoresPresses) {
     GameRun run(options);
     ASSERT_TRUE(run.ok());
     run.toMainMenu();
-    run.tap(320, 708);
-    run.tap(320, 768);
-    run.tap(60, 1076, 0.1);  // back
-    run.tap(330, 896);       // level 1 on the leaving list
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+    run.tapItem(StartLayer::kTagChoiceMenu, 0);
+    const engine::RefPtr<engine::Node> levelOne(LevelOne(run));
+    ASSERT_TRUE(levelOne);
+    run.tapBack(0.1);
+    run.tapNode(levelOne.get());  // on the leaving list
     run.advance(0.5);
     EXPECT_EQ(run.board(), nullptr);
     EXPECT_NE(run.child(StartLayer::kTagChoiceMenu), nullptr);

@@ -21,6 +21,7 @@
 #include "engine/View.h"
 #include "nakama/detail/Parse.h"
 #include "puzzle/BoardText.h"
+#include "support/HeadlessStage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -756,22 +757,12 @@ class NakamaObjInScene : public NakamaObjTest {
 protected:
     void SetUp() override {
         NakamaObjTest::SetUp();
-        engine::HostOptions options;
-        options.headless = true;
-        host_ = std::make_unique<engine::Host>(options);
-        std::string error;
-        ASSERT_TRUE(host_->init(&error)) << error;
-        engine::Director::getInstance()->getView()->setDesignResolutionSize(640.f, 1136.f,
-                                                                            engine::ResolutionPolicy::SHOW_ALL);
-        scene_ = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(scene_);
-        bot_ = std::make_unique<engine::Automation>(host_.get());
+        stage_ = std::make_unique<testsupport::HeadlessStage>();
+        ASSERT_TRUE(stage_->ok()) << stage_->error();
+        scene_ = stage_->scene();
+        bot_ = &stage_->bot();
     }
-    void TearDown() override {
-        bot_.reset();
-        engine::Director::destroyInstance();
-        host_.reset();
-    }
+    void TearDown() override { stage_.reset(); }
     bool waitFor(const std::function<bool()>& done, double seconds = 10) {
         for (double t = 0; t < seconds; t += 0.05) {
             if (done()) return true;
@@ -779,9 +770,9 @@ protected:
         }
         return done();
     }
-    std::unique_ptr<engine::Host> host_;
+    std::unique_ptr<testsupport::HeadlessStage> stage_;
     engine::Scene* scene_ = nullptr;
-    std::unique_ptr<engine::Automation> bot_;
+    engine::Automation* bot_ = nullptr;
 };
 
 TEST_F(NakamaObjInScene, LoginSchedulesThePolling) {

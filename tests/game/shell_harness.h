@@ -44,6 +44,7 @@
 #include "game/shell/StartLayer.h"
 #include "game/widgets/AlertBox.h"
 #include "game/widgets/DropDownList.h"
+#include "support/Taps.h"
 
 namespace shelltest {
 
@@ -186,11 +187,40 @@ public:
     const std::string& dataDir() const { return dataDir_; }
 
     void advance(double seconds) { driver_->advance(seconds); }
-    // Taps and lets the 0.3 s slides finish.
+    // Taps at a point and lets the 0.3 s slides finish (for a point that matters in itself:
+    // a place on a sliding list, beside a button).
     void tap(float x, float y, double settle = 0.4) {
         driver_->tap(x, y);
         if (settle > 0) driver_->advance(settle);
     }
+    // Taps at the centre of what a player sees and lets the slides finish: a node on stage,
+    // the one label on screen with the text, the one picture on screen. There not being
+    // exactly one of it to see fails the test, and nothing is tapped.
+    void tapNode(const engine::Node* node, double settle = 0.4) {
+        testsupport::TapNode(*driver_, node);
+        if (settle > 0) driver_->advance(settle);
+    }
+    void tapText(const std::string& text, double settle = 0.4) {
+        testsupport::TapText(*driver_, text);
+        if (settle > 0) driver_->advance(settle);
+    }
+    void tapPicture(const std::string& picture, double settle = 0.4) {
+        testsupport::TapPicture(*driver_, picture);
+        if (settle > 0) driver_->advance(settle);
+    }
+    // The item under the tag in the start layer's child under menuTag (a menu, a dialog).
+    engine::Node* item(int menuTag, int itemTag) const {
+        engine::Node* menu = child(menuTag);
+        if (auto* dialog = dynamic_cast<AlertBox*>(menu)) menu = dialog->GetMenu();
+        return menu ? menu->getChildByTag(itemTag) : nullptr;
+    }
+    void tapItem(int menuTag, int itemTag, double settle = 0.4) { tapNode(item(menuTag, itemTag), settle); }
+    // The back button of the screen on top (the menu icon in the top-left corner), and the
+    // pause button of a game.
+    void tapBack(double settle = 0.4) { tapPicture("btn_menu.png", settle); }
+    void tapPause(double settle = 0.4) { tapPicture("btn_pause.png", settle); }
+    // Colour button i of a panel of the board on screen (1 bottom, 2 top).
+    void tapColour(int panel, int colour, double settle = 0.4);
     // The logo's 1.3 s and the 0.5 s cross-fade, with a frame to spare.
     void toMainMenu() { advance(1.9); }
 
@@ -229,19 +259,7 @@ public:
 
 // --- reading the tree ------------------------------------------------------------------------
 
-inline void Collect(const nlohmann::json& node, const std::function<bool(const nlohmann::json&)>& pick,
-                    std::vector<nlohmann::json>& out) {
-    if (pick(node)) out.push_back(node);
-    if (node.contains("children"))
-        for (const auto& child : node["children"]) Collect(child, pick, out);
-}
-
-inline std::vector<nlohmann::json> Find(const nlohmann::json& root,
-                                        const std::function<bool(const nlohmann::json&)>& pick) {
-    std::vector<nlohmann::json> out;
-    Collect(root, pick, out);
-    return out;
-}
+using testsupport::Find;
 
 inline std::vector<nlohmann::json> Labels(const nlohmann::json& root) {
     return Find(root, [](const nlohmann::json& n) { return n.value("kind", "") == "Label"; });
@@ -263,11 +281,19 @@ inline std::string Text(const char* key) { return LocalizedString::Share()->GetS
 
 // --- playing a board --------------------------------------------------------------------------
 
-// Centre of colour button i of a panel (1 bottom, 2 top, turned by 180 degrees).
+// Centre of colour button i of a panel (1 bottom, 2 top, turned by 180 degrees), for the
+// tests written before GameRun::tapColour; it goes once none is left.
 inline engine::Vec2 ColourButton(const engine::Size& design, int panel, int colour) {
     const float d = design.height - 1136.f;
     if (panel == 1) return {design.width / 2.f - 250.f + 100.f * colour, d / 3.f + 200.f};
     return {design.width / 2.f + 250.f - 100.f * colour, design.height - 100.f - d / 3.f};
+}
+
+// Colour button i of a board's panel (1 bottom, 2 top), or null.
+inline engine::MenuItem* ColourButton(const GameScene* board, int panel, int colour) {
+    engine::Node* holder = board ? board->getChildByTag(panel) : nullptr;
+    auto* colours = holder ? dynamic_cast<ColourPanel*>(holder->getChildByTag(panel)) : nullptr;
+    return colours ? colours->Button(colour) : nullptr;
 }
 
 // Lays a board out so that the next colour pressed decides the game: side 0's territory is
@@ -315,6 +341,10 @@ inline void ArrangeStripes(GameScene* board) {
 inline int StripePress(const GameScene* board, int i) {
     const int start = (board->cells[1][0] + 5) % 6;  // the stripe next to the corner minus one
     return (start + 2 + i % 4) % 6;
+}
+
+inline void GameRun::tapColour(int panel, int colour, double settle) {
+    tapNode(ColourButton(board(), panel, colour), settle);
 }
 
 }  // namespace shelltest

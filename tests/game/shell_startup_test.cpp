@@ -237,7 +237,7 @@ TEST(ShellLaunch, WithoutTheArchiveTheGameStillReachesTheMainMenu) {
         ASSERT_NE(MenuLayer(), nullptr);
         const nlohmann::json tree = run.driver().tree();
         EXPECT_TRUE(HasText(tree, "mainbtn1"));  // no string table: the keys show
-        run.tap(320, 708);                       // the buttons still work
+        run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);  // the buttons still work
         EXPECT_NE(run.child(StartLayer::kTagChoiceMenu), nullptr);
     }
     std::error_code ec;
@@ -304,8 +304,8 @@ TEST(ShellStartupBoard, ALevelOpensAfterTheLogoWithoutTheFirstGameHelp) {
     EXPECT_FALSE(run.store()->getBoolForKey("help_on", false));
 
     // Back to the menu: the main menu slides in from where it waited.
-    run.tap(60, 1076);       // pause
-    run.tap(3 * 640 / 4.f - 100, 280);  // menu
+    run.tapPause();
+    run.tapText(Text("menubtn"));
     auto* menu = dynamic_cast<engine::Menu*>(run.child(StartLayer::kTagMainMenu));
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isEnabled());
@@ -314,8 +314,8 @@ TEST(ShellStartupBoard, ALevelOpensAfterTheLogoWithoutTheFirstGameHelp) {
     EXPECT_EQ(run.board(), nullptr);
 
     // A game chosen from the menus now is a first game: the help comes first.
-    run.tap(320, 708);
-    run.tap(320 - 50, 768 - 100);  // Small
+    run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer);
+    run.tapItem(StartLayer::kTagChoiceMenu, 1);  // Small
     EXPECT_NE(run.child(StartLayer::kTagHelpPages), nullptr);
     EXPECT_EQ(run.board(), nullptr);
 }

@@ -77,7 +77,7 @@ TEST_F(AlertBoxTest, YesNoSheetLayoutOnTheReferenceHeight) {
 TEST_F(AlertBoxTest, LeftButtonCancelsWhileTheTagStandsThenTheDialogSlidesAway) {
     AlertBox* alert = open(AlertYesNo);
     bot().advance(0.35);
-    bot().tap(160.f, 180.f);
+    tap(button(alert, AlertBox::kCancelTag));
     EXPECT_EQ(owner_.log, "cancel:24 ");
     EXPECT_EQ(alert->getTag(), -1);
     EXPECT_EQ(layer()->getChildByTag(24), nullptr);
@@ -89,9 +89,9 @@ TEST_F(AlertBoxTest, LeftButtonCancelsWhileTheTagStandsThenTheDialogSlidesAway) 
 }
 
 TEST_F(AlertBoxTest, RightButtonIsOk) {
-    open(AlertYesNo);
+    AlertBox* alert = open(AlertYesNo);
     bot().advance(0.35);
-    bot().tap(480.f, 180.f);
+    tap(button(alert, AlertBox::kOkTag));
     EXPECT_EQ(owner_.log, "ok:24 ");
 }
 
@@ -108,7 +108,7 @@ TEST_F(AlertBoxTest, TallerDesignsLiftTheSheet) {
 }
 
 TEST_F(AlertBoxTest, TouchesOutsideTheButtonsNeverReachTheScreenBelow) {
-    widgets_game_test::TouchCounter behind(layer());
+    testsupport::TouchCounter behind(layer());
     int pressed = 0;
     MenuItem* below = MenuItem::create([&pressed](Ref*) { ++pressed; });
     below->setContentSize(Size(200.f, 200.f));
@@ -116,21 +116,22 @@ TEST_F(AlertBoxTest, TouchesOutsideTheButtonsNeverReachTheScreenBelow) {
     Menu* screen = Menu::create({below});
     layer()->addChild(screen, 0);
 
-    open(AlertYesNo);
+    AlertBox* alert = open(AlertYesNo);
+    // Above the sheet (on the screen's button), on the sheet, in a corner.
     for (const Vec2& p : {Vec2(320.f, 900.f), Vec2(320.f, 300.f), Vec2(10.f, 10.f)}) bot().tap(p.x, p.y);
     bot().advance(0.35);
-    bot().tap(320.f, 900.f);
+    tap(below);
     EXPECT_EQ(pressed, 0);
     EXPECT_EQ(behind.began, 0);
     EXPECT_EQ(owner_.log, "");
 
     // Also while it slides out.
-    bot().tap(480.f, 180.f);
+    tap(button(alert, AlertBox::kOkTag));
     bot().advance(0.1);
-    bot().tap(320.f, 900.f);
+    tap(below);
     EXPECT_EQ(pressed, 0);
     bot().advance(0.3);
-    bot().tap(320.f, 900.f);
+    tap(below);
     EXPECT_EQ(pressed, 1);  // gone: the screen works again
 }
 
@@ -152,7 +153,7 @@ TEST_F(AlertBoxTest, ButtonsOfOtherTagsCloseWithoutACall) {
     extra->setPosition(320.f, 300.f);
     alert->GetMenu()->addChild(extra);
     bot().advance(0.35);
-    bot().tap(320.f, 300.f);
+    tap(extra);
     bot().advance(0.35);
     EXPECT_EQ(owner_.log, "");
     EXPECT_TRUE(layer()->getChildren().empty());
@@ -185,7 +186,7 @@ TEST_F(AlertBoxTest, LayoutsByType) {
             ASSERT_NE(b, nullptr) << c.type;
             EXPECT_EQ(b->getPosition(), c.position);
             EXPECT_FLOAT_EQ(b->getScale(), c.scale);
-            bot().tap(c.position.x, c.position.y);
+            tap(b);
         } else {
             alert->alertFunc(nullptr);
         }
@@ -209,7 +210,7 @@ TEST_F(AlertBoxTest, DismissMessageIsLeftAlignedInAWideColumn) {
 }
 
 TEST_F(AlertBoxTest, WaitingDialogDimsSpinsAndBlocks) {
-    widgets_game_test::TouchCounter behind(layer());
+    testsupport::TouchCounter behind(layer());
     AlertBox* waiting = AlertBox::CreateWaitting(5, nullptr);
     ASSERT_NE(waiting, nullptr);
     layer()->addChild(waiting, 0, 5);
@@ -250,7 +251,7 @@ TEST_F(AlertBoxTest, DelegateTouchHandlersDecideAboutTouchesOnTheDialog) {
     struct Permissive : Owner {
         bool onTouchBegan(Touch*, Event*) override { return false; }
     } permissive;
-    widgets_game_test::TouchCounter behind(layer());
+    testsupport::TouchCounter behind(layer());
     open(AlertYesNo, 3, &permissive);
     bot().advance(0.35);
     bot().tap(320.f, 900.f);
@@ -264,9 +265,9 @@ TEST_F(AlertBoxTest, OwnerRemovingTheDialogInItsCallbackIsSafe) {
             alert->removeFromParent();
         }
     } remover;
-    open(AlertYesNo, 8, &remover);
+    AlertBox* alert = open(AlertYesNo, 8, &remover);
     bot().advance(0.35);
-    bot().tap(480.f, 180.f);
+    tap(button(alert, AlertBox::kOkTag));
     bot().advance(0.5);
     EXPECT_EQ(remover.log, "ok:8 ");
     EXPECT_TRUE(layer()->getChildren().empty());

@@ -25,17 +25,15 @@ protected:
         layer()->addChild(list);
         return list;
     }
-    void tapBox(DropDownList* list) {
-        const Vec2 p = list->getPosition();
-        bot().tap(p.x + 40.f, p.y + 17.f);
+    void tapBox(DropDownList* list) { tap(list); }
+    static Vec2 boxCentre(DropDownList* list) {
+        return testsupport::ScreenCentre(list).value_or(Vec2::ZERO);
     }
-    // Centre of row i of an open list.
+    // Row i of an open list: its centre on screen, and a tap there.
     Vec2 rowCentre(DropDownList* list, int i) {
-        TableView* table = list->getTableView();
-        const Vec2 corner = table->getPosition();
-        const float top = corner.y + table->getViewSize().height;
-        return Vec2(corner.x + 40.f, top - 35.f * float(i) - 17.5f);
+        return testsupport::ScreenCentre(list->getTableView()->cellAtIndex(i)).value_or(Vec2::ZERO);
     }
+    void tapRow(DropDownList* list, int i) { tap(list->getTableView()->cellAtIndex(i)); }
 };
 
 TEST_F(DropDownTest, ListPlacementFollowsTheRoomAboveAndBelow) {
@@ -73,8 +71,7 @@ TEST_F(DropDownTest, ListPlacementFollowsTheRoomAboveAndBelow) {
 TEST_F(DropDownTest, TouchingARowSelectsItAndCloses) {
     DropDownList* list = makeList(100.f, 400.f, 10);
     tapBox(list);
-    const Vec2 row = rowCentre(list, 3);
-    bot().tap(row.x, row.y);
+    tapRow(list, 3);
     EXPECT_FALSE(list->isListOpen());
     EXPECT_EQ(list->getTableView()->getParent(), nullptr);
     EXPECT_EQ(list->getSelectedIndex(), 3);
@@ -91,13 +88,11 @@ TEST_F(DropDownTest, RowsWithTagZeroCannotBeSelected) {
     list->setPosition(100.f, 600.f);
     layer()->addChild(list);
     tapBox(list);
-    Vec2 row = rowCentre(list, 0);
-    bot().tap(row.x, row.y);
+    tapRow(list, 0);
     EXPECT_TRUE(list->isListOpen());
     EXPECT_EQ(list->getSelectedIndex(), -1);
     EXPECT_EQ(list->getString(), "-");
-    row = rowCentre(list, 1);
-    bot().tap(row.x, row.y);
+    tapRow(list, 1);
     EXPECT_FALSE(list->isListOpen());
     EXPECT_EQ(list->getString(), "9");
 }
@@ -127,7 +122,7 @@ TEST_F(DropDownTest, RowsAreGreyAndYellowWhilePressed) {
 }
 
 TEST_F(DropDownTest, TouchOutsideClosesWithoutAChange) {
-    widgets_game_test::TouchCounter behind(layer());
+    testsupport::TouchCounter behind(layer());
     DropDownList* list = makeList(100.f, 400.f, 10);
     list->setSelectedIndex(2);
     tapBox(list);
@@ -190,8 +185,9 @@ TEST_F(DropDownTest, BadIndexesEmptyListsAndHiddenBoxesDoNothing) {
         EXPECT_EQ(list->getSelectedIndex(), 0);
     }
     EXPECT_EQ(list->addLabel(nullptr), -1);
+    const Vec2 box = boxCentre(list);
     list->setVisible(false);
-    tapBox(list);
+    bot().tap(box.x, box.y);  // where the hidden box stands
     EXPECT_FALSE(list->isListOpen());
 }
 
@@ -203,7 +199,7 @@ TEST_F(DropDownTest, ALongListScrollsAndStillSelects) {
     TableView* table = list->getTableView();
     EXPECT_FLOAT_EQ(table->getContentOffset().y, 0.f);  // the bottom rows are shown
     ASSERT_TRUE(list->isListOpen());
-    bot().tap(140.f, 17.f + 17.5f);  // the last row
+    tapRow(list, 19);
     EXPECT_EQ(list->getString(), "24");
 }
 

@@ -157,8 +157,8 @@ TEST_F(FactoriesTest, PressingAButtonCallsItsCallbackWithTheButton) {
     Menu* menu = Menu::create({bound, lambda});
     menu->setPosition(0.f, 0.f);
     layer()->addChild(menu);
-    bot().tap(200.f, 500.f);
-    bot().tap(450.f, 500.f);
+    tap(bound);
+    tap(lambda);
     EXPECT_EQ(owner.pressed, bound);
     EXPECT_EQ(seen, lambda);
 }
