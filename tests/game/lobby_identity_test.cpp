@@ -20,8 +20,7 @@ protected:
 
     // Focuses the name box, replaces its text by typing, and confirms with enter.
     static void TypeName(Lobby& lobby, const std::string& text) {
-        const engine::Size d = lobby.run().design();
-        lobby.run().tap(400, Lobby::Top(d) - 60, 0.1);
+        lobby.run().tapNode(lobby.nameBox(), 0.1);
         ASSERT_TRUE(lobby.nameBox()->isEditing());
         while (*lobby.nameBox()->getText()) lobby.run().driver().key("backspace");
         lobby.run().driver().type(text);
@@ -109,9 +108,9 @@ TEST_F(LobbyIdentity, StatisticsLabels) {
         EXPECT_EQ(l->drawCountLabel->getString(), s.draws);
     }
     // The labels are where a player reads them: captions at the left, values at the right.
-    const engine::Size d = lobby.run().design();
-    EXPECT_EQ(l->playCountLabel->getPosition(), engine::Vec2(d.width - 100, Lobby::Top(d) - 160));
-    EXPECT_EQ(l->drawCountLabel->getPosition(), engine::Vec2(d.width - 100, Lobby::Top(d) - 360));
+    ASSERT_EQ(lobby.run().design(), engine::Size(640, 1136));
+    EXPECT_EQ(l->playCountLabel->getPosition(), engine::Vec2(540, 726));
+    EXPECT_EQ(l->drawCountLabel->getPosition(), engine::Vec2(540, 526));
     EXPECT_TRUE(shelltest::HasText(engine::Automation::describeNode(l), shelltest::Text("label_win_percent")));
 }
 
@@ -178,13 +177,11 @@ TEST_F(LobbyIdentity, EveryAvatarTouchedWhileLoggedInIsWrittenToTheServer) {
     PlayerInfoLayer* l = lobby.open();
     ASSERT_TRUE(l);
     ASSERT_TRUE(lobby.until([&] { return lobby.loggedIn() && !lobby.child(PlayerInfoLayer::kTagWaiting); }));
-    const engine::Size d = lobby.run().design();
-    lobby.run().tap(150, Lobby::Top(d));  // the avatar opens the picker
+    lobby.pressAvatar();  // opens the picker
     ASSERT_NE(lobby.dialog(PlayerInfoLayer::kTagAvatarPicker), nullptr);
-    const float cellY = (d.height - 1136.f) / 4.f + 120.f + 128.f;
     for (int avatar : {1, 3, 2}) {
         SCOPED_TRACE(avatar);
-        lobby.run().tap(50.f + 62.5f + 125.f * avatar, cellY, 0.05);
+        lobby.pickAvatar(avatar, 0.05);
         EXPECT_EQ(GameData::share()->GetLocalPlayerAvator(), avatar);
         EXPECT_EQ(shelltest::Find(engine::Automation::describeNode(l->avatorSprite),
                                   [&](const nlohmann::json& n) {

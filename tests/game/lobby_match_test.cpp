@@ -28,7 +28,7 @@ protected:
     static LobbyOptions Account(const char* tag) { return {Unique(tag), Unique("Pla")}; }
 
     // The size buttons of the online menu.
-    static void TapSmall(Lobby& lobby) { lobby.run().tap(320, static_cast<int>(lobby.run().design().height / 2.f - 50.f) - 100.f); }
+    static void TapSmall(Lobby& lobby) { lobby.run().tapItem(StartLayer::kTagChoiceMenu, 1); }
     static std::vector<std::string> MenuTexts(AlertBox* dialog) {
         std::vector<std::string> out;
         if (dialog)
@@ -296,8 +296,7 @@ TEST_F(LobbyMatch, TheBackKeyDoesWhatTheButtonOnScreenDoesAndAsksBeforeLeavingAB
     };
 
     // The avatar picker closes.
-    const engine::Size d = lobby.run().design();
-    lobby.run().tap(150, Lobby::Top(d));
+    lobby.pressAvatar();
     ASSERT_NE(lobby.dialog(PlayerInfoLayer::kTagAvatarPicker), nullptr);
     back();
     EXPECT_EQ(lobby.child(PlayerInfoLayer::kTagAvatarPicker), nullptr);
@@ -324,7 +323,7 @@ TEST_F(LobbyMatch, TheBackKeyDoesWhatTheButtonOnScreenDoesAndAsksBeforeLeavingAB
     EXPECT_NE(lobby.child(PlayerInfoLayer::kTagHostBoard), nullptr);
     back();
     ASSERT_NE(lobby.dialog(PlayerInfoLayer::kTagLeaveBattle), nullptr);
-    lobby.run().tap(3.f * d.width / 4.f, (d.height - 1136.f) / 4.f + 180.f);  // yes
+    lobby.pressButton(PlayerInfoLayer::kTagLeaveBattle, AlertBox::kOkTag);  // yes
     EXPECT_EQ(lobby.child(PlayerInfoLayer::kTagHostBoard), nullptr);
     EXPECT_NE(lobby.session(), obj);
     EXPECT_EQ(lobby.session()->session, nullptr);

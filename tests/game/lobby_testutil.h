@@ -155,7 +155,7 @@ public:
     // Main menu, then the online battle button; the lobby's clock starts there.
     PlayerInfoLayer* open() {
         run_.toMainMenu();
-        run_.tap(320, 508, 0);
+        run_.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagOnline, 0);
         return lobby();
     }
     PlayerInfoLayer* lobby() const {
@@ -177,14 +177,21 @@ public:
         return open() && until([&] { return loggedIn() && !child(PlayerInfoLayer::kTagWaiting); });
     }
 
-    // The confirm button of the lobby's dialogs (once the sheet has slid in).
-    void pressOk() {
-        const engine::Size d = run_.design();
-        run_.tap(d.width - 80.f, (d.height - 1136.f) / 4.f + 280.f);
+    // The confirm button of the lobby's dialog on screen (once the sheet has slid in).
+    void pressOk() { run_.tapPicture("btn_down.png"); }
+    // The button of the lobby dialog under the tag (AlertBox::kOkTag, kCancelTag).
+    void pressButton(int dialogTag, int buttonTag) {
+        AlertBox* open = dialog(dialogTag);
+        run_.tapNode(open && open->GetMenu() ? open->GetMenu()->getChildByTag(buttonTag) : nullptr);
     }
-    // The row of the avatar and the name box.
-    static float Top(const engine::Size& d) {
-        return static_cast<float>(static_cast<int>(d.height - (d.height - 1136.f) / 4.f - 250.f));
+    // The player's avatar, which opens the picker, and the picker's avatar i.
+    void pressAvatar() { run_.tapNode(lobby() ? lobby()->avatorSprite : nullptr); }
+    void pickAvatar(int i, double settle) {
+        engine::TableView* table = nullptr;
+        if (AlertBox* picker = dialog(PlayerInfoLayer::kTagAvatarPicker))
+            for (engine::Node* n : picker->GetMenu()->getChildren())
+                if (auto* t = dynamic_cast<engine::TableView*>(n)) table = t;
+        run_.tapNode(table ? table->cellAtIndex(i) : nullptr, settle);
     }
 
 private:
