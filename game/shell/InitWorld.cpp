@@ -4,6 +4,7 @@
 
 #include "engine/Actions.h"
 #include "engine/Director.h"
+#include "engine/Transition.h"
 #include "game/audio/Sound.h"
 #include "game/bridge/ObjCalls.h"
 #include "game/data/PlayerInfo.h"

@@ -11,6 +11,7 @@
 #include "engine/View.h"
 #include "engine/Director.h"
 #include "engine/Scheduler.h"
+#include "engine/Transition.h"
 #include "engine/Application.h"
 #include "engine/Texture.h"
 #include "engine/Sprite.h"
