@@ -8,7 +8,6 @@
 #include "shell_harness.h"
 
 using namespace shelltest;
-using engine::Vec2;
 
 namespace {
 
@@ -58,31 +57,25 @@ bool MainMenuShown(const GameRun& run) {
 }
 
 void ToMainMenu(GameRun&) {}
-void ToSinglePlayer(GameRun& run) { run.tap(320, 708); }
+void ToSinglePlayer(GameRun& run) { run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagSinglePlayer); }
 void ToLevelList(GameRun& run) {
-    run.tap(320, 708);
-    run.tap(320, 768);
+    ToSinglePlayer(run);
+    run.tapItem(StartLayer::kTagChoiceMenu, 0);
 }
-void ToHelp(GameRun& run) { run.tap(320, 408); }
+void ToHelp(GameRun& run) { run.tapItem(StartLayer::kTagMainMenu, StartLayer::kTagHelp); }
 void ToCustomSize(GameRun& run) {
-    run.tap(320, 708);
-    run.tap(320, 368);
+    ToSinglePlayer(run);
+    run.tapItem(StartLayer::kTagChoiceMenu, 4);
 }
 void ToBoard(GameRun&) {}
 void ToPause(GameRun& run) { Keys(run, {"escape"}); }
 void WinLevel(GameRun& run) {
-    for (int colour : ArrangeWinIn(run.board(), 2)) {
-        const Vec2 at = ColourButton(run.design(), 1, colour);
-        run.tap(at.x, at.y, 0.05);
-    }
+    for (int colour : ArrangeWinIn(run.board(), 2)) run.tapColour(1, colour, 0.05);
     run.advance(0.4);
 }
 void LoseLevel(GameRun& run) {
     ArrangeStripes(run.board());
-    for (int i = 0; i < 13; ++i) {
-        const Vec2 at = ColourButton(run.design(), 1, StripePress(run.board(), i));
-        run.tap(at.x, at.y, 0.05);
-    }
+    for (int i = 0; i < 13; ++i) run.tapColour(1, StripePress(run.board(), i), 0.05);
     run.advance(0.4);
 }
 

@@ -281,14 +281,6 @@ inline std::string Text(const char* key) { return LocalizedString::Share()->GetS
 
 // --- playing a board --------------------------------------------------------------------------
 
-// Centre of colour button i of a panel (1 bottom, 2 top, turned by 180 degrees), for the
-// tests written before GameRun::tapColour; it goes once none is left.
-inline engine::Vec2 ColourButton(const engine::Size& design, int panel, int colour) {
-    const float d = design.height - 1136.f;
-    if (panel == 1) return {design.width / 2.f - 250.f + 100.f * colour, d / 3.f + 200.f};
-    return {design.width / 2.f + 250.f - 100.f * colour, design.height - 100.f - d / 3.f};
-}
-
 // Colour button i of a board's panel (1 bottom, 2 top), or null.
 inline engine::MenuItem* ColourButton(const GameScene* board, int panel, int colour) {
     engine::Node* holder = board ? board->getChildByTag(panel) : nullptr;
