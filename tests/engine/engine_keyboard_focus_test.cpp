@@ -159,7 +159,7 @@ TEST_F(FocusTest, AModalNodeKeepsTheKeyboardToItselfAndWhatIsDrawnAfterIt) {
     button(buttons, "no", 160, 200)->bindKey(KeyCode::BACK);
     MenuItem* yes = button(buttons, "yes", 480, 200);
     yes->bindKey(KeyCode::ENTER);
-    frames(1);
+    frames(2);
     EXPECT_EQ(focused(), "yes") << "the shown focus moves to the dialog's main button";
     EXPECT_EQ(Automation::describeNode(yes).value("focused", false), true);
     struct Case {
@@ -174,11 +174,29 @@ TEST_F(FocusTest, AModalNodeKeepsTheKeyboardToItselfAndWhatIsDrawnAfterIt) {
     EXPECT_EQ(pressed, std::vector<std::string>{"no"}) << "the dialog's way back, not the screen's";
     // An invisible modal node hides nothing.
     dialog->setVisible(false);
-    frames(1);
+    frames(2);
     EXPECT_EQ(focused(), "a");
     pressed.clear();
     key("escape");
     EXPECT_EQ(pressed, std::vector<std::string>{"back"});
+}
+
+TEST_F(FocusTest, AScreenSlidingInGetsTheRingOnItsFirstButtonOnceItHasArrived) {
+    Menu* old = grid();
+    key("down");
+    ASSERT_EQ(focused(), "a");
+    old->setEnabled(false);
+    Menu* next = menu();
+    next->setPosition(640.f, 0.f);
+    button(next, "back2", 60, 1076, 80, 80)->bindKey(KeyCode::BACK);  // in view long before the rest
+    button(next, "first", 320, 600, 400, 80);
+    next->runAction(MoveTo::create(0.3f, Vec2(0.f, 0.f)));
+    for (int frame = 0; frame < 16; ++frame) {
+        director()->mainLoop();
+        EXPECT_EQ(focused(), "") << "frame " << frame << ": the ring waits while the screen moves";
+    }
+    frames(8);
+    EXPECT_EQ(focused(), "first");
 }
 
 TEST_F(FocusTest, ATouchHidesTheRingAndTheNextArrowShowsItWhereItWas) {
@@ -213,11 +231,11 @@ TEST_F(FocusTest, AFocusedButtonDisabledByItsOwnPressKeepsTheRingWhileItsMenuTak
     Menu* other = menu();
     button(other, "c", 300, 300);
     m->setEnabled(false);
-    frames(1);
+    frames(2);
     EXPECT_EQ(focused(), "c");
     // A removed button leaves no dangling focus.
     other->removeAllChildren();
-    frames(1);
+    frames(2);
     EXPECT_EQ(focus()->getFocused(), nullptr);
     key("down");
     EXPECT_EQ(focused(), "");
@@ -241,10 +259,13 @@ public:
         item->setContentSize(Size(300.f, 70.f));
         item->setPosition(200.f, 50.f);
         item->setName(name);
+        item->setEnabled(idx < enabledRows);
         menu->addChild(item);
         cell->addChild(menu);
         return cell;
     }
+    // Rows from this one on are locked.
+    ssize_t enabledRows = 20;
 
 private:
     std::vector<std::string>* pressed_;
@@ -281,8 +302,6 @@ protected:
         EXPECT_LE(r.getMaxY(), view.getMaxY() + 0.5f) << focused();
     }
     TableView* list = nullptr;
-
-private:
     std::unique_ptr<ListSource> source_;
 };
 
@@ -322,6 +341,31 @@ TEST_F(ListFocusTest, TabWalksEveryRowOfTheListThenLeavesIt) {
     key("shift+tab");
     EXPECT_EQ(focused(), "row15") << "backwards through the list, which scrolls back";
     expectInView();
+}
+
+TEST_F(ListFocusTest, PastTheLastOpenRowTheFocusStaysAndTheListShowsWhatLiesBeyond) {
+    source_->enabledRows = 6;
+    list->reloadData();
+    frames(1);
+    key("down");
+    for (int row = 1; row <= 5; ++row) key("down");
+    ASSERT_EQ(focused(), "row5");
+    const float before = list->getContentOffset().y;
+    key("down");
+    EXPECT_EQ(focused(), "row5") << "the locked rows below take no focus";
+    expectInView();
+    EXPECT_GT(list->getContentOffset().y, before) << "but the list shows more of them";
+    const float shown = list->getContentOffset().y;
+    key("down");
+    key("down");
+    EXPECT_EQ(focused(), "row5");
+    expectInView();
+    EXPECT_GE(list->getContentOffset().y, shown);
+    // Tab finds no open row further on: the list stays, the focus leaves it.
+    const float atTab = list->getContentOffset().y;
+    key("tab");
+    EXPECT_EQ(focused(), "back");
+    EXPECT_FLOAT_EQ(list->getContentOffset().y, atTab);
 }
 
 TEST_F(ListFocusTest, ARowHalfOutOfViewIsScrolledIntoViewWhenFocused) {

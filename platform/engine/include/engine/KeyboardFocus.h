@@ -64,7 +64,8 @@ public:
     bool focus(Node* node);
 
     // Each frame while shown: a focus whose target went away (closed, covered by a dialog,
-    // its menu disabled) moves to the first target of what is on screen now.
+    // its menu disabled) moves to the first target of what is on screen now, once that
+    // target has stood still for a frame (a screen sliding in has arrived).
     void update();
     // The ring, over everything (clipped by the lists around the target).
     void draw(Renderer& renderer);
@@ -86,12 +87,19 @@ private:
     bool moveBy(Direction direction);
     bool tab(bool forward);
     bool pressBound(KeyCode code);
+    // Puts a list back at an offset after a search along it; returns the target standing
+    // where the focused one stood (the same node, or the one a table made anew), focused.
+    Node* restoreList(ScrollView* list, const Vec2& offset, Node* node, const Rect& rect);
     bool reveal();
     Node* firstTarget(const Screen& screen) const;
     void showAt(Node* node);
 
     RefPtr<Node> focused_;
     bool shown_ = false;
+    // The first target of a new screen, where it stood at which frame, until it stands still.
+    RefPtr<Node> pending_;
+    Rect pendingRect_;
+    unsigned long pendingFrame_ = 0;
 };
 
 }  // namespace engine

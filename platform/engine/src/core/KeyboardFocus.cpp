@@ -232,6 +232,7 @@ void KeyboardFocus::hide() {
 
 void KeyboardFocus::clear() {
     focused_ = nullptr;
+    pending_ = nullptr;
     shown_ = false;
 }
 
@@ -273,14 +274,32 @@ void KeyboardFocus::update() {
     if (!shown_) return;
     const Screen screen = collect();
     Node* node = focused_.get();
-    if (node && screen.find(node)) return;
-    Node* first = firstTarget(screen);
-    if (first) {
-        moveTo(first);
-    } else if (focused_) {
-        // Nothing to focus (a screen sliding in, a waiting spinner): the ring waits unseen.
+    if (node && screen.find(node)) {
+        pending_ = nullptr;
+        return;
+    }
+    if (focused_) {
         focused_ = nullptr;
         detail::g_redrawRequested = true;
+    }
+    // The ring moves on once the new screen has settled: while it slides in, its first
+    // target moves (and a back button at its edge would come into view first).
+    Node* first = firstTarget(screen);
+    if (!first) {
+        pending_ = nullptr;
+        return;
+    }
+    const Rect rect = asFocusable(first)->focusRect();
+    const unsigned long frame = Director::getInstance()->getTotalFrames();
+    if (pending_.get() == first && rect == pendingRect_ && frame != pendingFrame_) {
+        pending_ = nullptr;
+        moveTo(first);
+        return;
+    }
+    if (pending_.get() != first || !(rect == pendingRect_)) {
+        pending_ = first;
+        pendingRect_ = rect;
+        pendingFrame_ = frame;
     }
 }
 
@@ -320,6 +339,49 @@ const KeyboardFocus::Target* nearest(const std::vector<KeyboardFocus::Target>& t
 
 }  // namespace
 
+namespace {
+
+// Where a rectangle of a list's content stands now that the list has scrolled from an offset.
+Rect followScroll(const ScrollView* list, const Rect& rect, const Vec2& offsetBefore) {
+    const AffineTransform toWorld = list->getNodeToWorldTransform();
+    const Vec2 moved = toWorld.apply(list->getContentOffset() - offsetBefore) - toWorld.apply(Vec2::ZERO);
+    Rect r = rect;
+    r.origin = r.origin + moved;
+    return r;
+}
+
+bool sameRect(const Rect& a, const Rect& b) {
+    return std::fabs(a.getMinX() - b.getMinX()) < 0.5f && std::fabs(a.getMinY() - b.getMinY()) < 0.5f &&
+           std::fabs(a.size.width - b.size.width) < 0.5f && std::fabs(a.size.height - b.size.height) < 0.5f;
+}
+
+// One step of the list that way, no further than keeps a rectangle (world) wholly in view.
+void stepKeeping(ScrollView* list, KeyboardFocus::Direction direction, const Rect& keep) {
+    const Vec2 offset = list->getContentOffset();
+    Vec2 delta = steppedOffset(list, direction) - offset;
+    const Size view = list->getViewSize();
+    const Rect r = list->getWorldToNodeTransform().apply(keep);
+    delta.x = std::clamp(delta.x, std::min(0.f, -r.getMinX()), std::max(0.f, view.width - r.getMaxX()));
+    delta.y = std::clamp(delta.y, std::min(0.f, -r.getMinY()), std::max(0.f, view.height - r.getMaxY()));
+    if (std::fabs(delta.x) >= 0.5f || std::fabs(delta.y) >= 0.5f) list->setContentOffset(offset + delta, false);
+}
+
+}  // namespace
+
+Node* KeyboardFocus::restoreList(ScrollView* list, const Vec2& offset, Node* node, const Rect& rect) {
+    if (!list->getContentOffset().fuzzyEquals(offset, 0.01f)) list->setContentOffset(offset, false);
+    const Screen screen = collect();
+    if (const Target* self = screen.find(node); self && sameRect(self->rect, rect)) return node;
+    // The list made or reused its rows while it scrolled: the focus goes to the one standing there.
+    for (const Target& t : screen.targets) {
+        if (t.list == list && sameRect(t.rect, rect)) {
+            showAt(t.node);
+            return t.node;
+        }
+    }
+    return nullptr;
+}
+
 bool KeyboardFocus::moveBy(Direction direction) {
     Screen screen = collect();
     Node* node = focused_.get();
@@ -330,28 +392,36 @@ bool KeyboardFocus::moveBy(Direction direction) {
     }
     RefPtr<Node> keep(node);
     ScrollView* list = current->list;
+    const Rect from = current->rect;
     // Within a list the focus goes on along it, scrolling it, before it leaves the list.
     if (list) {
+        const Vec2 start = list->getContentOffset();
         const auto inList = [list](const Target& t) { return t.list == list; };
-        for (int steps = 0; steps <= kMaxScrollSteps; ++steps) {
-            const Target* self = screen.find(node);
-            const Rect from = self ? self->rect : asFocusable(node)->focusRect();
-            if (const Target* next = nearest(screen.targets, node, from, direction, inList)) return moveTo(next->node);
-            if (!canScroll(list, direction)) break;
+        for (int steps = 0;; ++steps) {
+            const Rect now = followScroll(list, from, start);
+            if (const Target* next = nearest(screen.targets, node, now, direction, inList)) return moveTo(next->node);
+            if (steps == kMaxScrollSteps || !canScroll(list, direction)) break;
             scrollStep(list, direction);
             screen = collect();
         }
-        current = screen.find(node);
-        if (!current) {
-            // Scrolled out of sight: the first target of what shows now.
-            Node* first = firstTarget(screen);
+        // Nothing further along the list: it goes back to where it was.
+        node = restoreList(list, start, node, from);
+        if (!node) {
+            Node* first = firstTarget(collect());
             return first && moveTo(first);
         }
+        keep = RefPtr<Node>(node);
+        screen = collect();
     }
-    const Rect from = current->rect;
     if (const Target* next = nearest(screen.targets, node, from, direction, [](const Target&) { return true; }))
         return moveTo(next->node);
-    if (list) return false;
+    if (list) {
+        // Nothing that way at all: the list shows what lies beyond, as far as the focus stays
+        // in view (the locked levels after the last open one).
+        if (!canScroll(list, direction)) return false;
+        stepKeeping(list, direction, inflate(from, kRingGap + kRingInner + kRingOuter));
+        return true;
+    }
     // Nothing that way: the arrow scrolls the front-most list that can go that way (pages
     // of text without buttons).
     for (auto it = screen.lists.rbegin(); it != screen.lists.rend(); ++it) {
@@ -374,6 +444,7 @@ bool KeyboardFocus::tab(bool forward) {
     RefPtr<Node> keep(node);
     const Direction along = forward ? Direction::DOWN : Direction::UP;
     ScrollView* list = screen.targets[static_cast<std::size_t>(index)].list;
+    const Rect from = screen.targets[static_cast<std::size_t>(index)].rect;
     const int n = static_cast<int>(screen.targets.size());
     auto nextFrom = [&](int i) {
         for (int k = 1; k <= n; ++k) {
@@ -390,16 +461,11 @@ bool KeyboardFocus::tab(bool forward) {
         return wrapped || screen.targets[static_cast<std::size_t>(j)].list != list;
     };
     if (list && leavesList(next)) {
-        const Rect start = asFocusable(node)->focusRect();
-        const Vec2 offsetAtStart = list->getContentOffset();
+        const Vec2 start = list->getContentOffset();
         for (int steps = 0; steps < kMaxScrollSteps && canScroll(list, along); ++steps) {
             scrollStep(list, along);
             screen = collect();
-            // Where the focused target now is, found or not (it may have scrolled out of view).
-            const AffineTransform toWorld = list->getNodeToWorldTransform();
-            const Vec2 moved = toWorld.apply(list->getContentOffset() - offsetAtStart) - toWorld.apply(Vec2::ZERO);
-            Rect now = start;
-            now.origin = now.origin + moved;
+            const Rect now = followScroll(list, from, start);
             const Target* best = nullptr;
             for (const Target& t : screen.targets) {
                 if (t.list != list || !t.takes || t.node == node) continue;
@@ -409,11 +475,15 @@ bool KeyboardFocus::tab(bool forward) {
             }
             if (best) return moveTo(best->node);
         }
-        index = screen.indexOf(node);
+        // No more rows that take the focus: the list goes back, and Tab leaves it.
+        node = restoreList(list, start, node, from);
+        screen = collect();
+        index = node ? screen.indexOf(node) : -1;
         if (index < 0) {
             Node* first = firstTarget(screen);
             return first && moveTo(first);
         }
+        keep = RefPtr<Node>(node);
         next = nextFrom(index);
     }
     if (next < 0 || next == index) return false;
