@@ -13,7 +13,7 @@
 #include "Options.h"
 #include "engine/Engine.h"
 #include "game/battle/ServerSettings.h"
-#include "locale/LocalizedString.h"
+#include "game/locale/LocalizedString.h"
 
 namespace bench {
 
