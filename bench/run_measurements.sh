@@ -94,10 +94,13 @@ if [ "${SKIP_BENCH:-0}" != 1 ]; then
     say ""
     say "### $b"
     say '```'
-    "$BUILD/bench/$b" --benchmark_repetitions="$REPETITIONS" --benchmark_display_aggregates_only=true \
+    # One program that stops (a stand-in server that did not start) leaves the others running.
+    if ! "$BUILD/bench/$b" --benchmark_repetitions="$REPETITIONS" --benchmark_display_aggregates_only=true \
       --benchmark_out="$OUT/$b.json" --benchmark_out_format=json 2>&1 \
       | grep -v -e '^Running ' -e '^Run on' -e '^CPU Caches' -e '^  L[123] ' -e '^Load Average' -e 'built as DEBUG' \
-      | tee -a "$SUMMARY"
+      | tee -a "$SUMMARY"; then
+      say "($b stopped before its end)"
+    fi
     say '```'
   done
   say ""
@@ -115,12 +118,18 @@ import { readFileSync, readdirSync } from "node:fs";
 const [out, headlessFirst, headlessPeak, windowFirst, windowPeak] = process.argv.slice(1);
 const time = new Map();
 for (const f of readdirSync(out).filter((f) => f.endsWith("_bench.json"))) {
-  const runs = JSON.parse(readFileSync(`${out}/${f}`, "utf8")).benchmarks ?? [];
-  const median = runs.filter((b) => b.aggregate_name === "median");
-  for (const b of median.length ? median : runs.filter((b) => b.run_type !== "aggregate")) {
+  // Google Benchmark writes NaN for a counter that has no spread.
+  const text = readFileSync(`${out}/${f}`, "utf8").replace(/:\s*-?(nan|NaN|inf|Infinity)\b/g, ": null");
+  const runs = JSON.parse(text).benchmarks ?? [];
+  for (const b of runs) {
+    const isMedian = b.aggregate_name === "median";
+    if (b.error_occurred || (!isMedian && b.run_type === "aggregate")) continue;
     const name = b.run_name ?? b.name;
-    const ns = b.real_time * { ns: 1, us: 1e3, ms: 1e6, s: 1e9 }[b.time_unit];
-    if (!time.has(name)) time.set(name, ns);
+    // Network figures: the median of the round trips timed inside, not the mean of a run.
+    const ns = typeof b.median_us === "number" ? b.median_us * 1e3 : b.real_time * { ns: 1, us: 1e3, ms: 1e6, s: 1e9 }[b.time_unit];
+    // The median of the repetitions when there is one, else the first run that ended well.
+    if (isMedian) time.set(name, ns);
+    else if (!time.has(name)) time.set(name, ns);
   }
 }
 const pick = (re) => [...time.keys()].find((k) => re.test(k));
@@ -153,7 +162,7 @@ row("board message A to B through the stand-in", /^BM_MatchMessageThroughStandIn
 row("battle move to the board of the host back", /^BM_MoveRoundTrip_FramesAsFastAsPossible/, "two WebSocket round trips", /^BM_BareWebSocketFloor/);
 row("flood count, whole board", /^BM_CalcColor_WholeBoard$/, "breadth-first count", /^BM_BfsCount_WholeBoard$/, "≤ 1.3");
 row("repaint, whole board", /^BM_UpdateColor_WholeBoard$/, "breadth-first repaint", /^BM_BfsRepaint_WholeBoard$/, "≤ 1.3");
-row("whole-board repaint of the sprites", /^BM_RepaintThroughBoardView$/, "lookup of each sprite by tag", /^BM_RepaintByTagLookup$/);
+row("whole-board repaint of the sprites", /^BM_RepaintThroughBoardView(\/aid:0)?$/, "lookup of each sprite by tag", /^BM_RepaintByTagLookup$/);
 for (const n of [9, 13, 20]) row(`robot colour choice ${n}x${n}`, new RegExp(`^BM_GreedyColour/${n}$`), "breadth-first greedy", new RegExp(`^BM_BfsGreedyFloor/${n}$`));
 row("board text export", /^BM_Export$/);
 row("board text import", /^BM_Import$/);
