@@ -193,7 +193,8 @@ BENCHMARK(BM_BareWebSocketEcho)->Unit(benchmark::kMicrosecond)->Iterations(2000)
 // A 13 x 13 board message without the network, as both sides handle it: the host writes the
 // board text and its frame; the joiner reads the frame the server relays (the same data under
 // "match_data", with the sender's presence), the message's tag and then the board. Argument:
-// 0 the writing side, 1 the reading side, 2 both (the figure beside the echo's round trip).
+// 0 the writing side, 1 the reading side, 2 both (the figure beside the echo's round trip);
+// the reading side's steps alone: 3 the frame, 4 the message's tag, 5 the board.
 void BM_BoardMessageCodec(benchmark::State& state) {
     const int part = int(state.range(0));
     flood::Cells cells;
@@ -206,14 +207,30 @@ void BM_BoardMessageCodec(benchmark::State& state) {
                                 detail::encodeBase64(text) + R"(","reliable":true}})";
     flood::Cells read{};
     int width = 0, height = 0;
+    detail::RtMessage received;
+    std::string why;
+    if (!detail::parseRtMessage(relayed, received, why)) return state.SkipWithError(why.c_str());
     for (auto _ : state) {
+        if (part == 3) {
+            detail::RtMessage m;
+            benchmark::DoNotOptimize(detail::parseRtMessage(relayed, m, why));
+            continue;
+        }
+        if (part == 4) {
+            benchmark::DoNotOptimize(match::Parse(received.matchData.data).valid);
+            continue;
+        }
+        if (part == 5) {
+            benchmark::DoNotOptimize(board::ImportBoard(received.matchData.data.c_str(), received.matchData.data.size(),
+                                                        read, width, height));
+            continue;
+        }
         if (part != 1) {
             std::string frame = detail::rtMatchDataSend(matchId, 1, board::ExportBoard(cells, 13, 13), {}, true);
             benchmark::DoNotOptimize(frame.data());
         }
         if (part != 0) {
             detail::RtMessage m;
-            std::string why;
             if (!detail::parseRtMessage(relayed, m, why)) return state.SkipWithError(why.c_str());
             const match::Message message = match::Parse(m.matchData.data);
             if (message.tag != match::kTagPuzzle ||
@@ -226,7 +243,7 @@ void BM_BoardMessageCodec(benchmark::State& state) {
     state.counters["payload_bytes"] = double(text.size());
     state.counters["frame_bytes"] = double(relayed.size());
 }
-BENCHMARK(BM_BoardMessageCodec)->ArgName("part")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardMessageCodec)->ArgName("part")->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 // One tick of a logged-in client with an open, quiet realtime socket (what NakamaObj does 20
 // times a second while nothing happens).
