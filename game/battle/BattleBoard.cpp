@@ -89,6 +89,7 @@ bool BattleBoard::init() {
     blocker->setSwallowTouches(true);
     blocker->onTouchBegan = [](Touch*, Event*) { return true; };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(blocker, this);
+    setModal(true);  // nor reached by the keyboard
     return true;
 }
 

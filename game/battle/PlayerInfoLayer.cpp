@@ -630,6 +630,7 @@ void PlayerInfoLayer::onGameMatced(NakamaObj*) {
     blocker->setSwallowTouches(true);
     blocker->onTouchBegan = [](Touch*, Event*) { return true; };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(blocker, panel);
+    panel->setModal(true);
 
     panel->runAction(Sequence::create({MoveTo::create(kSlide, Vec2(0.f, 0.f)), DelayTime::create(kPanelWait),
                                        CallFuncN::create([this](Node* node) { onStartBattle(node); })}));

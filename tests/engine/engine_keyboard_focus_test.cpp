@@ -151,7 +151,9 @@ TEST_F(FocusTest, AListenerThatStopsAKeyKeepsItFromTheFocus) {
 TEST_F(FocusTest, AModalNodeKeepsTheKeyboardToItselfAndWhatIsDrawnAfterIt) {
     grid();
     key("down");
-    ASSERT_EQ(focused(), "a");
+    key("right");
+    key("down");
+    ASSERT_EQ(focused(), "d");
     Layer* dialog = Layer::create();
     dialog->setModal(true);
     scene()->addChild(dialog, 10);
@@ -172,10 +174,10 @@ TEST_F(FocusTest, AModalNodeKeepsTheKeyboardToItselfAndWhatIsDrawnAfterIt) {
     }
     key("escape");
     EXPECT_EQ(pressed, std::vector<std::string>{"no"}) << "the dialog's way back, not the screen's";
-    // An invisible modal node hides nothing.
+    // An invisible modal node hides nothing; the focus is back where the dialog found it.
     dialog->setVisible(false);
     frames(2);
-    EXPECT_EQ(focused(), "a");
+    EXPECT_EQ(focused(), "d");
     pressed.clear();
     key("escape");
     EXPECT_EQ(pressed, std::vector<std::string>{"back"});

@@ -347,6 +347,60 @@ TEST_P(BattleRobot, HostPlaysTheRobotToTheEnd) {
 INSTANTIATE_TEST_SUITE_P(JoinOrders, BattleRobot, ::testing::Values(0, 1, 2, kMixedOrders),
                          [](const ::testing::TestParamInfo<int>& order) { return JoinOrderName(order.param); });
 
+// The key that presses a colour button of a panel: 1 to 6 count the buttons left to right
+// as the screen shows them.
+std::string DigitFor(ColourPanel* panel, int colour) {
+    engine::MenuItem* button = panel ? panel->Button(colour) : nullptr;
+    if (!button) return "";
+    auto screenX = [](engine::MenuItem* b) {
+        return b->convertToWorldSpace(engine::Vec2(b->getContentSize().width / 2, 0)).x;
+    };
+    int left = 0;
+    for (int c = 0; c < flood::kColourCount; ++c)
+        if (engine::MenuItem* other = panel->Button(c); other && screenX(other) < screenX(button)) ++left;
+    return std::string(1, static_cast<char>('1' + left));
+}
+
+TEST_F(BattleNet, TheHostPlaysTheRobotByDigitKeys) {
+    Start(0);
+    LobbySide human(stage(), port(), UniqueId("keys"), 4);
+    GameData* data = GameData::share();
+    RobotSide robot(stage(), port(), data->getRandomAccount() + "-" + UniqueId("keys-robot"), data->getRandomName(-1));
+    human.Start();
+    ASSERT_TRUE(stage().runUntil([&] { return human.TryOpenBoard(); }, 30s));
+    ASSERT_TRUE(human.hosts);
+    int moves = 0;
+    std::string missed;
+    const bool over = stage().runUntil(
+        [&] {
+            if (human.resultWin >= 0) return true;
+            if (!human.ownTurn()) {
+                // Out of turn the own panel takes no key: a digit changes nothing.
+                if (human.layer() && human.layer()->board && human.host->currentPlayer == 1 && moves == 1) {
+                    const std::string before = human.host->board->Export();
+                    stage().bot().key("1");
+                    if (human.host->board->Export() != before || human.host->currentPlayer != 1)
+                        missed = "a digit out of turn made a move";
+                }
+                return !missed.empty();
+            }
+            const int colour = PickColour(human.layer(), 0);
+            if (colour < 0) return false;
+            const std::string key = DigitFor(battletest::PanelOf(human.layer()), colour);
+            stage().bot().key(key);
+            if (human.host->currentPlayer == 0 || human.host->board->cells[0][0] != colour) {
+                missed = "key " + key + " did not play colour " + std::to_string(colour);
+                return true;
+            }
+            ++moves;
+            return false;
+        },
+        100s);
+    ASSERT_TRUE(missed.empty()) << missed;
+    ASSERT_TRUE(over) << "no result after " << moves << " moves by keys";
+    EXPECT_TRUE(human.host->board->isSolve(2));
+}
+
 // The host's session is slow to take up the match: the robot is in it, has its join reply
 // and has announced itself before the host even asks to join.
 TEST_F(BattleNet, ARobotFirstInTheMatchIsStillHeard) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/KeyboardFocus.h"
+#include "game/puzzle/ColourPanel.h"
 #include "shell_harness.h"
 
 using namespace shelltest;
@@ -91,6 +92,7 @@ struct Case {
 }  // namespace
 
 TEST(MenusKeyboard, EveryScreenAnswersItsKeys) {
+    engine::Node* focusedBefore = nullptr;
     const Case cases[] = {
         {"main menu", Menus(), ToMainMenu, {"escape"}, "nothing: the main menu stays",
          [](GameRun& run) { EXPECT_TRUE(MainMenuShown(run)); }},
@@ -167,6 +169,20 @@ TEST(MenusKeyboard, EveryScreenAnswersItsKeys) {
          [](GameRun& run) {
              EXPECT_EQ(run.dialog(StartLayer::kTagResultDialog), nullptr);
              ASSERT_NE(run.board(), nullptr);
+         }},
+        {"pause dialog", Board(StartupBoard::Kind::Level, 0),
+         [&focusedBefore](GameRun& run) {
+             Keys(run, {"right", "right", "right"});
+             focusedBefore = Focus()->getFocused();
+             ToPause(run);
+         },
+         {"escape"}, "the game goes on with the focus where it was",
+         [&focusedBefore](GameRun& run) {
+             ASSERT_NE(run.board(), nullptr);
+             ASSERT_NE(focusedBefore, nullptr);
+             EXPECT_NE(dynamic_cast<ColourPanel*>(focusedBefore->getParent()), nullptr) << "a colour button";
+             EXPECT_TRUE(Focus()->isShown());
+             EXPECT_EQ(Focus()->getFocused(), focusedBefore);
          }},
         {"pause dialog", Board(StartupBoard::Kind::Level, 0), ToPause, {"enter"}, "the game goes on",
          [](GameRun& run) {

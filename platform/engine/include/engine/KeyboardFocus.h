@@ -65,7 +65,8 @@ public:
 
     // Each frame while shown: a focus whose target went away (closed, covered by a dialog,
     // its menu disabled) moves to the first target of what is on screen now, once that
-    // target has stood still for a frame (a screen sliding in has arrived).
+    // target has stood still for a frame (a screen sliding in has arrived). A target only
+    // covered by a dialog gets the focus back when the dialog has gone.
     void update();
     // The ring, over everything (clipped by the lists around the target).
     void draw(Renderer& renderer);
@@ -100,6 +101,8 @@ private:
     RefPtr<Node> pending_;
     Rect pendingRect_;
     unsigned long pendingFrame_ = 0;
+    // The target a dialog covered, for when the dialog has gone.
+    RefPtr<Node> covered_;
 };
 
 }  // namespace engine

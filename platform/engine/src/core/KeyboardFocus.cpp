@@ -233,6 +233,7 @@ void KeyboardFocus::hide() {
 void KeyboardFocus::clear() {
     focused_ = nullptr;
     pending_ = nullptr;
+    covered_ = nullptr;
     shown_ = false;
 }
 
@@ -278,7 +279,16 @@ void KeyboardFocus::update() {
         pending_ = nullptr;
         return;
     }
+    // Back from a dialog: the focus returns to where it was before the dialog covered it.
+    if (Node* before = covered_.get(); before && screen.find(before)) {
+        covered_ = nullptr;
+        pending_ = nullptr;
+        moveTo(before);
+        return;
+    }
     if (focused_) {
+        // Only covered (by a dialog drawn over it): remembered for when the cover goes.
+        if (node->isRunning() && asFocusable(node) && asFocusable(node)->canKeepFocus()) covered_ = focused_;
         focused_ = nullptr;
         detail::g_redrawRequested = true;
     }
