@@ -319,6 +319,7 @@ void PlayerInfoLayer::SelectAvator(Ref*) {
     table->setUserObject(source);  // the table keeps its data source alive
     table->setDirection(ScrollView::Direction::HORIZONTAL);
     table->setDelegate(this);
+    table->setCellsPressable(true);  // the keyboard picks an avatar as a tap does
     table->setPosition(50.f, (win.height - 1136.f) / 4.f + 120.f);
     table->reloadData();
     menu->addChild(table);

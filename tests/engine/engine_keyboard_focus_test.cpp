@@ -380,6 +380,48 @@ TEST_F(ListFocusTest, ARowHalfOutOfViewIsScrolledIntoViewWhenFocused) {
     expectInView();
 }
 
+// A row of pictures picked by tapping them (no buttons): cells the keyboard presses.
+class PictureRow : public TableViewDataSource, public TableViewDelegate {
+public:
+    Size cellSizeForTable(TableView*) override { return Size(150.f, 200.f); }
+    ssize_t numberOfCellsInTableView(TableView*) override { return 8; }
+    TableViewCell* tableCellAtIndex(TableView* table, ssize_t) override {
+        TableViewCell* cell = table->dequeueCell();
+        return cell ? cell : TableViewCell::create();
+    }
+    void tableCellTouched(TableView*, TableViewCell* cell) override { touched.push_back(cell->getIdx()); }
+    std::vector<ssize_t> touched;
+};
+
+TEST_F(FocusTest, TheCellsOfAPressableTableAreFocusedAndPressedLikeButtons) {
+    PictureRow row;
+    TableView* table = TableView::create(&row, Size(450.f, 200.f));  // three cells in view
+    table->setDirection(ScrollView::Direction::HORIZONTAL);
+    table->setDelegate(&row);
+    table->setPosition(100.f, 400.f);
+    scene()->addChild(table);
+    table->reloadData();
+    key("right");
+    EXPECT_EQ(focus()->getFocused(), nullptr) << "cells are no targets unless the table says so";
+    table->setCellsPressable(true);
+    key("right");
+    auto idx = [this] {
+        auto* cell = dynamic_cast<TableViewCell*>(focus()->getFocused());
+        return cell ? cell->getIdx() : -1;
+    };
+    EXPECT_EQ(idx(), 0);
+    for (ssize_t i = 1; i < 8; ++i) {
+        key("right");
+        EXPECT_EQ(idx(), i) << "the row scrolls to the next picture";
+    }
+    key("enter");
+    EXPECT_EQ(row.touched, std::vector<ssize_t>{7});
+    key("shift+tab");
+    EXPECT_EQ(idx(), 6);
+    table->removeFromParent();
+    frames(1);
+}
+
 TEST_F(FocusTest, AnArrowWithNoButtonThatWayScrollsAListWithoutButtons) {
     Menu* m = menu();
     button(m, "back", 60, 1076, 80, 80);
@@ -451,18 +493,21 @@ TEST_F(FocusTest, TheRingGoesAroundTheFocusedButtonInADarkAndALightBand) {
     EXPECT_TRUE(engine_test::near(atDesign(picture, 320, 618 + gap + 1), Color4B(235, 235, 217, 255)));
 }
 
-TEST_F(ListFocusTest, TheRingOfARowIsClippedToTheList) {
+TEST_F(ListFocusTest, TheRingOfARowStaysInsideTheList) {
     key("down");
     ASSERT_EQ(focused(), "row0");
     // Row 0 and its ring fit in the view.
     const Rect r = dynamic_cast<MenuItem*>(focus()->getFocused())->rect();
     EXPECT_LE(r.getMaxY() + KeyboardFocus::kRingGap + KeyboardFocus::kRingInner + KeyboardFocus::kRingOuter, 700.5f);
-    // Scrolled half away by hand: the ring stops at the list's top edge (y 700). Its light
-    // band runs 4 to 8 units left of the row (x 170).
+    // Scrolled half away by hand (the list's top edge is y 700): the ring's top runs along the
+    // edge inside the list, its dark band over the light one, and nothing of it lies above.
     list->setContentOffset(list->getContentOffset() + Vec2(0.f, 60.f));
     auto picture = shot();
-    EXPECT_TRUE(engine_test::near(atDesign(picture, 164, 690), Color4B(255, 255, 255, 255), 8));
+    EXPECT_TRUE(engine_test::near(atDesign(picture, 320, 698), Color4B(32, 32, 32, 255), 8));
+    EXPECT_TRUE(engine_test::near(atDesign(picture, 320, 694), Color4B(255, 255, 255, 255), 8));
+    EXPECT_TRUE(engine_test::near(atDesign(picture, 164, 680), Color4B(255, 255, 255, 255), 8)) << "its left side";
     EXPECT_FALSE(engine_test::near(atDesign(picture, 164, 703), Color4B(255, 255, 255, 255), 8));
+    EXPECT_FALSE(engine_test::near(atDesign(picture, 320, 703), Color4B(32, 32, 32, 255), 8));
 }
 
 TEST_F(FocusTest, EveryKeyNameOfTheControlCommandReachesTheListeners) {

@@ -68,7 +68,7 @@ public:
     // target has stood still for a frame (a screen sliding in has arrived). A target only
     // covered by a dialog gets the focus back when the dialog has gone.
     void update();
-    // The ring, over everything (clipped by the lists around the target).
+    // The ring, over everything, kept inside the lists around the target.
     void draw(Renderer& renderer);
     // Forgets the focus (the director tears down).
     void clear();

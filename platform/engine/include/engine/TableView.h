@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/KeyboardFocus.h"
 #include "engine/ScrollView.h"
 
 namespace engine {
@@ -10,8 +11,9 @@ namespace engine {
 class TableView;
 
 // One row (or column) of a table. The table positions it (anchor at its lower-left corner,
-// content size = the cell size) and keeps its index.
-class TableViewCell : public Node {
+// content size = the cell size) and keeps its index. In a table whose cells are pressable
+// the keyboard focus can rest on a cell; Enter on it is a tap (tableCellTouched).
+class TableViewCell : public Node, public Focusable {
 public:
     static constexpr ssize_t kInvalidIndex = -1;
 
@@ -21,6 +23,11 @@ public:
     // Forgets the index (the cell is free for reuse).
     void reset() { idx_ = kInvalidIndex; }
     void describe(NodeInfo& info) const override;
+
+    // Focusable
+    bool canTakeFocus() const override;
+    Rect focusRect() const override;
+    void pressFocused() override;
 
 protected:
     TableViewCell() = default;
@@ -76,6 +83,13 @@ public:
     void setDelegate(TableViewDelegate* delegate);
     TableViewDelegate* getDelegate() const { return tableDelegate_; }
 
+    // Cells the keyboard can focus and press (a list picked from by tapping its cells, not
+    // by buttons in them); off by default.
+    void setCellsPressable(bool pressable) { cellsPressable_ = pressable; }
+    bool areCellsPressable() const { return cellsPressable_; }
+    // A tap on a visible cell, as the keyboard gives it.
+    void pressCell(TableViewCell* cell);
+
     void setVerticalFillOrder(VerticalFillOrder order);
     VerticalFillOrder getVerticalFillOrder() const { return fillOrder_; }
     void setDirection(Direction direction) override;
@@ -130,6 +144,7 @@ private:
     float laidOutViewHeight_ = 0.f;
     float laidOutContentHeight_ = 0.f;
     bool refreshing_ = false;
+    bool cellsPressable_ = false;
 };
 
 }  // namespace engine

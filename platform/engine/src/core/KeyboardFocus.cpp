@@ -452,8 +452,10 @@ bool KeyboardFocus::tab(bool forward) {
         return first && moveTo(first);
     }
     RefPtr<Node> keep(node);
-    const Direction along = forward ? Direction::DOWN : Direction::UP;
     ScrollView* list = screen.targets[static_cast<std::size_t>(index)].list;
+    const bool across = list && list->getDirection() == ScrollView::Direction::HORIZONTAL;
+    const Direction along = across ? (forward ? Direction::RIGHT : Direction::LEFT)
+                                   : (forward ? Direction::DOWN : Direction::UP);
     const Rect from = screen.targets[static_cast<std::size_t>(index)].rect;
     const int n = static_cast<int>(screen.targets.size());
     auto nextFrom = [&](int i) {
@@ -528,15 +530,14 @@ void KeyboardFocus::draw(Renderer& renderer) {
     Node* node = shown_ ? getFocused() : nullptr;
     Focusable* f = asFocusable(node);
     if (!f || !f->canKeepFocus()) return;
-    const Rect clip = clipOf(node);
-    if (isEmpty(clip)) return;
-    // A light band on a dark one reads on every background and every button colour.
-    const Rect inner = inflate(inflate(f->focusRect(), kRingGap), kRingInner);
-    const Rect outer = inflate(inner, kRingOuter);
-    renderer.pushClip(clip);
+    // A ring that would reach beyond the list around it (a row as tall as the list, a row
+    // scrolled half away by hand) is drawn along the list's edge instead, so it stays whole.
+    const Rect outer = intersect(inflate(f->focusRect(), kRingGap + kRingInner + kRingOuter), clipOf(node));
+    if (outer.size.width < 2.f * (kRingOuter + kRingInner) || outer.size.height < 2.f * (kRingOuter + kRingInner))
+        return;
+    // A light band inside a dark one reads on every background and every button colour.
     drawBand(renderer, outer, kRingOuter, kRingOuterColour);
-    drawBand(renderer, inner, kRingInner, kRingInnerColour);
-    renderer.popClip();
+    drawBand(renderer, inflate(outer, -kRingOuter), kRingInner, kRingInnerColour);
 }
 
 bool KeyboardFocus::reveal() {

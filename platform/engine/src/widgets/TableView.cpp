@@ -21,6 +21,27 @@ void TableViewCell::describe(NodeInfo& info) const {
     info.numbers.emplace_back("idx", double(idx_));
 }
 
+namespace {
+TableView* tableOf(const TableViewCell* cell) {
+    const Node* container = cell->getParent();
+    return container ? dynamic_cast<TableView*>(container->getParent()) : nullptr;
+}
+}  // namespace
+
+bool TableViewCell::canTakeFocus() const {
+    const TableView* table = tableOf(this);
+    return table && table->areCellsPressable() && table->isTouchEnabled() && isRunning() && idx_ != kInvalidIndex;
+}
+
+Rect TableViewCell::focusRect() const {
+    const Size& size = getContentSize();
+    return getNodeToWorldTransform().apply(Rect(0.f, 0.f, size.width, size.height));
+}
+
+void TableViewCell::pressFocused() {
+    if (TableView* table = tableOf(this)) table->pressCell(this);
+}
+
 // --- table ----------------------------------------------------------------------------------
 
 TableView::TableView() = default;
@@ -279,6 +300,12 @@ void TableView::onTouchEnded(Touch* touch, Event* event) {
     endPress();
     ScrollView::onTouchEnded(touch, event);
     if (tap && tableDelegate_) tableDelegate_->tableCellTouched(this, cell.get());
+}
+
+void TableView::pressCell(TableViewCell* cell) {
+    if (!cell || !tableDelegate_ || std::find(cellsUsed_.begin(), cellsUsed_.end(), cell) == cellsUsed_.end()) return;
+    RefPtr<TableViewCell> keep(cell);
+    tableDelegate_->tableCellTouched(this, cell);
 }
 
 void TableView::onTouchCancelled(Touch* touch, Event* event) {
