@@ -9,8 +9,8 @@
 
 #include "engine/Node.h"
 #include "engine/Sprite.h"
-#include "puzzle/BoardView.h"
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/BoardView.h"
+#include "game/puzzle/FloodRules.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "puzzle/BoardView.h"
+#include "game/puzzle/BoardView.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "data/PlayerInfo.h"
-#include "widgets/Factories.h"
+#include "game/data/PlayerInfo.h"
+#include "game/widgets/Factories.h"
 
 const engine::Color3B gameBoardColor[flood::kColourCount] = {
     {192, 57, 43}, {58, 83, 155}, {244, 208, 63}, {0, 0, 0}, {27, 163, 156}, {235, 149, 50},

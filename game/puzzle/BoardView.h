@@ -13,7 +13,7 @@
 #include "engine/Ref.h"
 #include "engine/Sprite.h"
 #include "engine/Types.h"
-#include "puzzle/FloodRules.h"
+#include "game/puzzle/FloodRules.h"
 
 // The six board colours by colour number; every cell and colour button takes its colour here.
 extern const engine::Color3B gameBoardColor[flood::kColourCount];

@@ -23,17 +23,17 @@
 
 #include "../support/HeadlessStage.h"
 #include "BuildSettings.h"
-#include "battle/BattleRules.h"
-#include "battle/ClientLayer.h"
-#include "battle/HostLayer.h"
-#include "battle/MatchMessages.h"
-#include "battle/NakamaObj.h"
-#include "battle/RobotNode.h"
-#include "data/GameData.h"
-#include "data/PlayerInfo.h"
 #include "engine/Engine.h"
-#include "puzzle/ColorPuzzle.h"
-#include "puzzle/ColourPanel.h"
+#include "game/battle/BattleRules.h"
+#include "game/battle/ClientLayer.h"
+#include "game/battle/HostLayer.h"
+#include "game/battle/MatchMessages.h"
+#include "game/battle/NakamaObj.h"
+#include "game/battle/RobotNode.h"
+#include "game/data/GameData.h"
+#include "game/data/PlayerInfo.h"
+#include "game/puzzle/ColorPuzzle.h"
+#include "game/puzzle/ColourPanel.h"
 
 namespace battletest {
 

@@ -11,20 +11,20 @@
 #include <thread>
 #include <vector>
 
-#include "data/PlayerInfo.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Host.h"
 #include "engine/Label.h"
+#include "engine/Menu.h"
 #include "engine/UserDefault.h"
 #include "engine/View.h"
-#include "engine/Menu.h"
-#include "locale/LocalizedString.h"
-#include "puzzle/ColorPuzzle.h"
-#include "puzzle/GameScene.h"
-#include "puzzle/Solver.h"
-#include "shell/InitWorld.h"
-#include "shell/StartLayer.h"
+#include "game/data/PlayerInfo.h"
+#include "game/locale/LocalizedString.h"
+#include "game/puzzle/ColorPuzzle.h"
+#include "game/puzzle/GameScene.h"
+#include "game/puzzle/Solver.h"
+#include "game/shell/InitWorld.h"
+#include "game/shell/StartLayer.h"
 #include "puzzle_testutil.h"
 #include "support/HeadlessStage.h"
 

@@ -12,15 +12,15 @@
 #include "../nakama/FaultServer.h"
 #include "../nakama/StandInServer.h"
 #include "../nakama/WireServer.h"
-#include "battle/NakamaObj.h"
 #include "engine/Automation.h"
 #include "engine/Director.h"
 #include "engine/Host.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "engine/View.h"
+#include "game/battle/NakamaObj.h"
+#include "game/puzzle/BoardText.h"
 #include "nakama/detail/Parse.h"
-#include "puzzle/BoardText.h"
 #include "support/HeadlessStage.h"
 
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "widgets/AlertBox.h"
+#include "game/widgets/AlertBox.h"
 #include "widgets_testutil.h"
 
 using namespace engine;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "widgets/DropDownList.h"
+#include "game/widgets/DropDownList.h"
 #include "widgets_testutil.h"
 
 using namespace engine;

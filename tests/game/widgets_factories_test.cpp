@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "locale/SafeFormat.h"
-#include "widgets/Factories.h"
+#include "game/locale/SafeFormat.h"
+#include "game/widgets/Factories.h"
 #include "widgets_testutil.h"
 
 using namespace engine;
