@@ -122,3 +122,61 @@ test('level 1 is won from the main menu and level 2 follows', { timeout: 120000 
 
   assert.equal(await game.quit(), 0);
 });
+
+// The same walk with the keys alone, as a player without a mouse plays it.
+test('level 1 is won from the main menu by keys alone', { timeout: 120000 }, async (t) => {
+  assert.ok(exe, 'TINTFEUD_EXE names the executable');
+  const dataDir = mkdtempSync(join(tmpdir(), 'tintfeud-e2e-'));
+  t.after(() => rmSync(dataDir, { recursive: true, force: true }));
+  const game = new Game(['--data-dir', dataDir, '--seed', '3']);
+  const focused = (tree) => find(tree, (n) => n.focused === true);
+  const press = async (...keys) => {
+    for (const k of keys) {
+      await game.key(k);
+      await game.advance(0.5);  // slides, and the ring settling on the screen that came
+    }
+  };
+
+  await game.advance(2);
+  await press('down');
+  assert.deepEqual(textsOf(focused(await game.tree())), ['Single Player'], 'the first arrow shows the ring');
+  await press('enter');
+  assert.deepEqual(textsOf(focused(await game.tree())), ['Levels'], 'the ring moves to the menu that came');
+  await press('enter');
+  assert.deepEqual(textsOf(focused(await game.tree())), ['Level 1'], 'in the list: the first level not yet won');
+  await press('enter');
+  assert.ok(child(startLayer(await game.tree()), 22), 'the first game starts with the help');
+  await press('escape');
+
+  let boardLayer = child(startLayer(await game.tree()), 9999);
+  assert.ok(boardLayer, 'the board of level 1');
+  const board = readBoard(boardLayer);
+  const moves = solve(board, 13);
+  assert.ok(moves, 'the board can be flooded in 13 moves');
+  // Keys 1 to 6: the colour buttons left to right.
+  const order = [...board.buttons].sort((a, b) => a.box[0] - b.box[0]).map((b) => b.tag);
+  for (const c of moves) {
+    await game.key(String(order.indexOf(c) + 1));
+    await game.advance(0.05);
+  }
+  await game.advance(0.4);
+
+  const result = child(startLayer(await game.tree()), 26);
+  assert.ok(result, 'the result dialog');
+  assert.ok(textsOf(result).includes('Level 1 cleared!'));
+  await press('enter');
+  boardLayer = child(startLayer(await game.tree()), 9999);
+  assert.ok(boardLayer && textsOf(boardLayer).includes('Level 2'), 'Enter went on to level 2');
+
+  await press('escape');
+  assert.ok(child(startLayer(await game.tree()), 26), 'Escape pauses');
+  assert.equal(focused(await game.tree()).tag, 0, 'the ring on the dialog\'s close button, its main one');
+  await press('tab', 'tab', 'enter');
+  const layer = startLayer(await game.tree());
+  assert.ok(!child(layer, 9999), 'Menu, two after the close button, left the board');
+  assert.deepEqual(textsOf(focused(await game.tree())), ['Single Player']);
+  await press('escape');
+  assert.ok(child(startLayer(await game.tree()), 0), 'Escape on the main menu leaves nothing');
+
+  assert.equal(await game.quit(), 0);
+});
