@@ -1,5 +1,6 @@
 // A game on this device: the board with its pause button, the extra-move offer and its
 // reward, the pause dialog and the result dialog with what each of their buttons does.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,9 +157,23 @@ void StartLayer::ShowResult(bool won, int winner) {
                 menu->addChild(button);
             }
         }
-        menu->addChild(MakeHolderItem(-1));
+        MenuItem* holder = MakeHolderItem(-1);
+        menu->addChild(holder);
+        if (Label* line = MakeFewestLine()) {
+            line->setPosition(W / 2.f, d / 4.f + 110.f);  // under the buttons
+            holder->addChild(line);
+        }
     }
     alert->runAction(Sequence::create({DelayTime::create(0.f), CallFunc::create([this] { actionShowAds(nullptr); })}));
+}
+
+// One board alone: the fewest moves that flood it as it was dealt, when its solve (started
+// with the board, on a thread of its own) has proven them by now; the dialog never waits.
+Label* StartLayer::MakeFewestLine() const {
+    GameScene* game = board();
+    const std::optional<int> fewest = game && !game->twoPlayers ? game->FewestPossible() : std::nullopt;
+    if (!fewest) return nullptr;
+    return MakeLabel(LocalizedInt("fewestmoves", *fewest, kMaxMessageBytes), 40, kWhite);
 }
 
 void StartLayer::RemoveGame() {

@@ -119,6 +119,8 @@ private:
     void AcceptCustomSize();
     void ForgetSizePickers();
     void AcceptExtraMove();
+    // The result dialog's line with the fewest possible moves, or null when not known yet.
+    engine::Label* MakeFewestLine() const;
     void RemoveGame();
     // True when the node belongs to the level list on screen (not to one sliding away).
     bool IsInLevelList(const engine::Node* node) const;

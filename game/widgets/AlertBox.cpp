@@ -126,7 +126,11 @@ bool AlertBox::initSheet(const char* text, int tag, AlertDelegate* delegate, int
             break;
     }
 
-    menu->runAction(MoveTo::create(kSlideSeconds, Vec2(0.f, 0.f)));
+    // The buttons take presses once the sheet is in place: a tap meant for the screen it now
+    // covers (a quick second tap on a colour) must not land on a button still rising.
+    menu->setEnabled(false);
+    menu->runAction(Sequence::create({MoveTo::create(kSlideSeconds, Vec2(0.f, 0.f)),
+                                      CallFunc::create([menu] { menu->setEnabled(true); })}));
     return true;
 }
 
@@ -192,6 +196,9 @@ void AlertBox::alertFunc(Ref* sender) {
 
 void AlertBox::onEnter() {
     Layer::onEnter();
+    // A finger already down was meant for the screen the dialog now covers: its touch ends
+    // pressing nothing, neither there nor on the dialog.
+    Director::getInstance()->getEventDispatcher()->cancelAllTouches();
     if (touchListener_) return;
     touchListener_ = EventListenerTouchOneByOne::create();
     touchListener_->setSwallowTouches(true);

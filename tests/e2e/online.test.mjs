@@ -52,6 +52,15 @@ function player(t, serverArgs, name, extra = []) {
 }
 
 // From the main menu to an idle lobby: signed in, no waiting overlay.
+// A dialog of the lobby once it has slid in: its buttons take presses from then on (its
+// button menu is enabled).
+function dialogInPlace(game, tag, seconds = 20) {
+  return game.until((tree) => {
+    const dialog = child(lobbyOf(tree), tag);
+    return dialog && find(dialog, (n) => n.kind === 'Menu' && n.enabled) && dialog;
+  }, `dialog ${tag} in place`, seconds);
+}
+
 async function openLobby(game) {
   await game.advance(2);  // the logo and the cross-fade
   await game.tapNode(find(await game.tree(), (n) => n.tag === ONLINE_ITEM));
@@ -157,7 +166,7 @@ test('two players are matched from the menu, play a whole battle and their stati
 
   // The result dialog's button leaves the lobby idle with the counts shown and stored.
   for (const [game, end] of [[ann, annEnd], [bob, bobEnd]]) {
-    await game.tapNode(find(child(lobbyOf(end.tree), RESULT), (n) => n.kind === 'MenuItemLabel' && n.enabled));
+    await game.tapNode(find(await dialogInPlace(game, RESULT), (n) => n.kind === 'MenuItemLabel' && n.enabled));
     const tree = await game.until((tr) => !child(lobbyOf(tr), RESULT) && !boardOf(tr) && tr, 'the lobby after the result');
     const won = end.result === 'win' ? 1 : 0;
     assert.deepEqual(shownStats(tree), { played: '1', won: String(won), lost: String(1 - won) });
@@ -293,7 +302,7 @@ const faults = [
       // The player is not trapped: the back key asks, and leaving resets the lobby.
       await game.key('escape');
       await game.advance(0.4);
-      const ask = await game.until((tr) => child(lobbyOf(tr), LEAVE_BATTLE), 'the leave question');
+      const ask = await dialogInPlace(game, LEAVE_BATTLE);
       assert.ok(textsOf(ask).includes('Leave this battle?'));
       await game.tapNode(find(ask, (n) => n.kind === 'MenuItemLabel' && n.enabled && n.tag === OK_BUTTON));
     },
@@ -329,7 +338,7 @@ for (const fault of faults) {
     if (fault.ends !== null) {
       tree = await game.until((tr) => child(lobbyOf(tr), fault.ends) && tr, `dialog ${fault.ends}`, 40);
       if (fault.says) assert.ok(dialogText(tree, fault.ends).includes(fault.says), dialogText(tree, fault.ends));
-      await game.tapNode(find(child(lobbyOf(tree), fault.ends), (n) => n.kind === 'MenuItemLabel' && n.enabled));
+      await game.tapNode(find(await dialogInPlace(game, fault.ends), (n) => n.kind === 'MenuItemLabel' && n.enabled));
     }
     // The lobby is idle: no board, no dialog; the statistics are what they were.
     tree = await game.until((tr) => lobbyOf(tr) && !boardOf(tr) && !(lobbyOf(tr).children ?? [])

@@ -14,7 +14,7 @@
 
 #include "BuildSettings.h"
 #include "engine/Engine.h"
-#include "locale/LocalizedString.h"
+#include "game/locale/LocalizedString.h"
 #include "support/HeadlessStage.h"
 
 namespace {
@@ -30,8 +30,8 @@ const Color3B kBoard[6] = {{192, 57, 43}, {58, 83, 155}, {244, 208, 63}, {0, 0, 
 const char* const kKeys[] = {
     "mainbtn1", "mainbtn2", "mainbtn3", "mainbtn4", "mainbtn5", "levelbtn", "Small", "Medium", "Large",
     "customizebtn", "width", "height", "levellabel", "bestmove", "retrybtn", "nextlevelbtn", "menubtn",
-    "wonmsg", "losemsg", "finishmsg1", "finishmsg2", "finishmsg3", "addOneStep", "login_failed", "set_name",
-    "label_play_count", "label_win_percent", "label_play_win", "label_play_lost", "label_play_draw",
+    "wonmsg", "losemsg", "finishmsg1", "finishmsg2", "finishmsg3", "fewestmoves", "addOneStep", "login_failed",
+    "set_name", "label_play_count", "label_win_percent", "label_play_win", "label_play_lost", "label_play_draw",
     "network_error", "player_exit", "search_player", "you_win", "you_lost",
     "helptext1", "helptext2", "helptext3", "helptext4"};
 

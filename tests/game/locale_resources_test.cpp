@@ -11,9 +11,9 @@
 #include "BuildSettings.h"
 #include "engine/Application.h"
 #include "engine/FileUtils.h"
-#include "locale/LocalizedString.h"
-#include "locale/SafeFormat.h"
-#include "locale/xnExtstrMini.h"
+#include "game/locale/LocalizedString.h"
+#include "game/locale/SafeFormat.h"
+#include "game/locale/xnExtstrMini.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ const std::map<std::string, std::string> kKeys = {
     {"levelbtn", ""}, {"Small", ""}, {"Medium", ""}, {"Large", ""}, {"customizebtn", ""},
     {"width", ""}, {"height", ""}, {"levellabel", "d"}, {"bestmove", "dd"},
     {"addOneStep", ""}, {"wonmsg", "d"}, {"losemsg", ""}, {"finishmsg1", "d"}, {"finishmsg2", ""},
-    {"finishmsg3", ""}, {"retrybtn", ""}, {"nextlevelbtn", ""}, {"menubtn", ""},
+    {"finishmsg3", ""}, {"fewestmoves", "d"}, {"retrybtn", ""}, {"nextlevelbtn", ""}, {"menubtn", ""},
     {"login_failed", ""}, {"set_name", ""}, {"label_play_count", ""}, {"label_win_percent", ""},
     {"label_play_win", ""}, {"label_play_lost", ""}, {"label_play_draw", ""},
     {"network_error", ""}, {"player_exit", "s"}, {"search_player", ""}, {"you_win", ""},

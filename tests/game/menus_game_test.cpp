@@ -1,5 +1,9 @@
 // A game on one device: the in-game menu, pause, the result dialog and what it records, the
 // three ways on, and the extra move offered for a rewarded video.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "shell_harness.h"
 
 using namespace shelltest;
@@ -196,6 +200,114 @@ TEST(MenusGame, AStageBestOutlivesTheGameEndedOnItsResultScreen) {
         EXPECT_EQ(next.info()->stageBest[1], 3);
         std::error_code ec;
         std::filesystem::remove_all(dataDir, ec);
+    }
+}
+
+namespace {
+
+// The board's solve runs on its own thread in real time; a minute is far more than a 9 x 9
+// board needs.
+std::optional<int> AwaitFewest(GameRun& run) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (run.board() && !run.board()->FewestPossible() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return run.board() ? run.board()->FewestPossible() : std::nullopt;
+}
+
+// The texts of the result dialog's labels outside its message.
+std::vector<std::string> ResultLines(GameRun& run) {
+    std::vector<std::string> lines;
+    AlertBox* result = run.dialog(StartLayer::kTagResultDialog);
+    if (!result) return lines;
+    for (const std::string& text : Texts(engine::Automation::describeNode(result)))
+        if (text != result->getMessage() && text != "Retry" && text != "Next" && text != "Menu") lines.push_back(text);
+    return lines;
+}
+
+std::size_t ThreadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(MenusGame, TheResultAddsTheFewestPossibleMovesOnceProven) {
+    const struct {
+        const char* name;
+        RunOptions options;
+        bool win;
+    } cases[] = {
+        {"a level won", Level(0), true},
+        {"a level lost", Level(0), false},
+        {"a stage won", Board(StartupBoard::Kind::Stage, 1), true},
+        {"a custom size won", Board(StartupBoard::Kind::Stage, 4, 6, 8), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRun run(c.options);
+        run.toMainMenu();
+        const std::optional<int> fewest = AwaitFewest(run);
+        ASSERT_TRUE(fewest.has_value());
+        if (c.win) WinIn(run, 2);
+        else LoseLevelOne(run);
+        ASSERT_NE(run.dialog(StartLayer::kTagResultDialog), nullptr);
+        EXPECT_EQ(ResultLines(run), std::vector<std::string>{"Fewest possible: " + std::to_string(*fewest)});
+    }
+}
+
+// A solve still running when the game ends is not waited for: the line is left out, and the
+// board's worker ends with the board.
+TEST(MenusGame, TheResultLeavesOutAFewestNotKnownInTime) {
+    const double saved = GameScene::GetSolveSeconds();
+    GameScene::SetSolveSeconds(600);
+    {
+        GameRun run(Board(StartupBoard::Kind::Stage, 4, 20, 20));
+        run.toMainMenu();
+        const std::size_t withWorker = ThreadCount();
+        WinIn(run, 2);
+        ASSERT_NE(run.dialog(StartLayer::kTagResultDialog), nullptr);
+        EXPECT_EQ(run.board()->FewestPossible(), std::nullopt);
+        EXPECT_EQ(ResultLines(run), std::vector<std::string>{});
+        run.tapText("Menu");
+        EXPECT_EQ(run.board(), nullptr);
+        EXPECT_EQ(ThreadCount(), withWorker - 1);
+    }
+    GameScene::SetSolveSeconds(saved);
+}
+
+TEST(MenusGame, TwoPlayerResultsHaveNoFewestLine) {
+    GameRun run(Board(StartupBoard::Kind::Stage, 4, 8, 8, true));
+    run.toMainMenu();
+    GameScene* board = run.board();
+    ASSERT_NE(board, nullptr);
+    SplitBoard(board, 5);
+    Press(run, board->currentSide == 0 ? 1 : 2, FreeColour(board));
+    run.advance(0.4);
+    ASSERT_NE(run.dialog(StartLayer::kTagResultDialog), nullptr);
+    EXPECT_EQ(ResultLines(run), std::vector<std::string>{});
+}
+
+// The result dialog's buttons come to rest over the colour buttons: taps on the colours
+// right after the winning one, while the dialog rises, press none of them.
+TEST(MenusGame, QuickTapsAfterTheWinningColourPressNoResultButton) {
+    for (const RunOptions& options : {Level(0), Board(StartupBoard::Kind::Stage, 1)}) {
+        GameRun run(options);
+        run.toMainMenu();
+        const std::vector<int> moves = ArrangeWinIn(run.board(), 1);
+        run.tapColour(1, moves[0], 0);
+        ASSERT_NE(run.dialog(StartLayer::kTagResultDialog), nullptr);
+        // Frames of 1/60 s: the dialog is in place after 18; every colour at frames 16 and 17,
+        // with the buttons nearly or already over them.
+        run.advance(16 / 60.0);
+        for (int frame = 16; frame <= 17; ++frame) {
+            for (int colour = 0; colour < 6; ++colour) run.tapColour(1, colour, 0);
+            run.advance(1 / 60.0);
+        }
+        run.advance(0.2);
+        EXPECT_NE(run.dialog(StartLayer::kTagResultDialog), nullptr);
+        EXPECT_NE(run.board(), nullptr);
+        EXPECT_EQ(run.child(StartLayer::kTagMainMenu)->getPositionX(), -run.design().width);
     }
 }
 
