@@ -48,7 +48,7 @@ struct EngineScene {
         std::string error;
         if (!host->init(&error)) return;
         auto* director = engine::Director::getInstance();
-        director->getView()->setDesignResolutionSize(kWidth, kHeight, engine::ResolutionPolicy::SHOW_ALL);
+        director->getView()->setDesignResolutionSize(kWidth, kHeight);
         std::vector<unsigned char> white(64 * 64 * 4, 255);
         engine::Texture2D* texture = engine::Texture2D::createWithRGBA(white.data(), 64, 64, "white");
         engine::Scene* scene = engine::Scene::create();

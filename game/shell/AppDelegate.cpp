@@ -45,7 +45,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     if (view) {
         const Size design = DesignSizeForFrame(view->getFrameSize());
-        view->setDesignResolutionSize(design.width, design.height, ResolutionPolicy::SHOW_ALL);
+        view->setDesignResolutionSize(design.width, design.height);
         // Bars appear beside a landscape window's design and after any resize.
         view->setBackgroundOverBars(true);
     }

@@ -138,7 +138,7 @@ TEST(ShowAllTest, UniformScaleKeepsTheWholeDesignVisibleWithBarsOutside) {
         std::string error;
         ASSERT_TRUE(host.init(&error)) << error;
         View* view = Director::getInstance()->getView();
-        view->setDesignResolutionSize(c.design.width, c.design.height, ResolutionPolicy::SHOW_ALL);
+        view->setDesignResolutionSize(c.design.width, c.design.height);
         EXPECT_NEAR(view->getScaleX(), c.scale, 1e-4f);
         EXPECT_NEAR(view->getScaleY(), c.scale, 1e-4f);
         expectRect(view->getViewportRect(), c.viewport.origin.x, c.viewport.origin.y, c.viewport.size.width,

@@ -23,7 +23,7 @@ struct Stage {
         std::string error;
         if (!host->init(&error)) abort();
         auto* director = engine::Director::getInstance();
-        director->getView()->setDesignResolutionSize(640, 1136, engine::ResolutionPolicy::SHOW_ALL);
+        director->getView()->setDesignResolutionSize(640, 1136);
         engine::Scene* scene = engine::Scene::create();
         engine::Menu* menu = engine::Menu::create();
         engine::Node* content = engine::Node::create();

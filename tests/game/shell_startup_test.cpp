@@ -71,7 +71,7 @@ TEST(ShellLaunch, TheLaunchHandlerSetsTheDesignOfTheWindowAndTheFrameRate) {
         EXPECT_TRUE(Near(design.width, dw) && Near(design.height, dh)) << design.width << "x" << design.height;
         engine::View* view = engine::Director::getInstance()->getView();
         ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->getResolutionPolicy(), engine::ResolutionPolicy::SHOW_ALL);
+        EXPECT_FLOAT_EQ(view->getScaleX(), view->getScaleY()) << "one scale: the whole design shows";
         EXPECT_DOUBLE_EQ(engine::Director::getInstance()->getAnimationInterval(), 1.0 / 60.0);
         EXPECT_TRUE(engine::Director::getInstance()->isFixedStep());
         EXPECT_TRUE(view->isBackgroundOverBars()) << "the screen's background reaches the window's edges";

@@ -56,7 +56,7 @@ public:
         if (!host_->init(&error_)) return;
         const float designWidth = options.designWidth > 0.f ? options.designWidth : float(options.windowWidth);
         const float designHeight = options.designHeight > 0.f ? options.designHeight : float(options.windowHeight);
-        director()->getView()->setDesignResolutionSize(designWidth, designHeight, engine::ResolutionPolicy::SHOW_ALL);
+        director()->getView()->setDesignResolutionSize(designWidth, designHeight);
         if (options.runScene) {
             scene_ = engine::Scene::create();
             director()->runWithScene(scene_);

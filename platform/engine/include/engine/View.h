@@ -9,15 +9,6 @@ namespace engine {
 
 class Renderer;
 
-enum class ResolutionPolicy {
-    // Uniform scale so that the whole design rectangle is visible; bars outside it.
-    SHOW_ALL,
-    // Stretch each axis to the window.
-    EXACT_FIT,
-    // Uniform scale that fills the window; part of the design rectangle may be cut off.
-    NO_BORDER,
-};
-
 // The surface the game is drawn on: a window or the headless target. Frame sizes are in
 // pixels; everything the game sees is in design units.
 class View : public Ref {
@@ -33,9 +24,10 @@ public:
     // The host reports a new window size; the design mapping follows.
     virtual void setFrameSize(float width, float height);
 
-    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    // The design is shown whole: one scale for both axes, as large as the window allows, and
+    // bars outside the design rectangle.
+    void setDesignResolutionSize(float width, float height);
     Size getDesignResolutionSize() const { return designSize_; }
-    ResolutionPolicy getResolutionPolicy() const { return policy_; }
 
     // On: solid colour quads that cover the whole design rectangle (a screen's background,
     // a dialog's dimming) are drawn over the letterbox bars too, so the screen's own colour
@@ -65,7 +57,6 @@ protected:
     std::string title_;
     Size frameSize_;
     Size designSize_;
-    ResolutionPolicy policy_ = ResolutionPolicy::SHOW_ALL;
     float scaleX_ = 1.f;
     float scaleY_ = 1.f;
     Rect viewport_;

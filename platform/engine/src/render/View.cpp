@@ -27,10 +27,9 @@ void View::setFrameSize(float width, float height) {
     updateMapping();
 }
 
-void View::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+void View::setDesignResolutionSize(float width, float height) {
     if (!(width > 0.f) || !(height > 0.f)) return;
     designSize_ = Size(width, height);
-    policy_ = policy;
     updateMapping();
 }
 
@@ -43,16 +42,10 @@ void View::setBackgroundOverBars(bool on) {
 void View::updateMapping() {
     const Size design = (designSize_.width > 0.f && designSize_.height > 0.f) ? designSize_ : frameSize_;
     if (design.width <= 0.f || design.height <= 0.f || frameSize_.width <= 0.f) return;
-    float sx = frameSize_.width / design.width;
-    float sy = frameSize_.height / design.height;
-    switch (policy_) {
-        case ResolutionPolicy::SHOW_ALL: sx = sy = std::min(sx, sy); break;
-        case ResolutionPolicy::NO_BORDER: sx = sy = std::max(sx, sy); break;
-        case ResolutionPolicy::EXACT_FIT: break;
-    }
-    scaleX_ = sx;
-    scaleY_ = sy;
-    const float w = design.width * sx, h = design.height * sy;
+    const float scale = std::min(frameSize_.width / design.width, frameSize_.height / design.height);
+    scaleX_ = scale;
+    scaleY_ = scale;
+    const float w = design.width * scale, h = design.height * scale;
     viewport_ = Rect((frameSize_.width - w) / 2.f, (frameSize_.height - h) / 2.f, w, h);
     Director::getInstance()->setNeedsRedraw();
 }
