@@ -55,7 +55,7 @@ TEST_F(TimeTest, EachActionReachesItsEndState) {
     EXPECT_FLOAT_EQ(n->getRotation(), 90.f);
     EXPECT_EQ(n->getPosition(), Vec2(10, -20));
     n->runAction(FadeTo::create(0.1f, 160));
-    n->runAction(FadeOut::create(0.0f));  // zero length: done on the next frame
+    n->runAction(FadeTo::create(0.0f, 0));  // zero length: done on the next frame
     frames(6);
     EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
 }

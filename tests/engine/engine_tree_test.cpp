@@ -217,7 +217,7 @@ TEST_F(TreeTest, RemoveSelfEndsANodeAndItsChildren) {
     Probe* p = Probe::create(&log, "p");
     p->addChild(Probe::create(&log, "child"));
     scene()->addChild(p);
-    p->runAction(Sequence::create({FadeOut::create(0.05f), RemoveSelf::create()}));
+    p->runAction(Sequence::create({FadeTo::create(0.05f, 0), RemoveSelf::create()}));
     frames(3);
     EXPECT_EQ(scene()->getChildrenCount(), 0u);
     frames(1);

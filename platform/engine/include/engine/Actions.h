@@ -101,40 +101,14 @@ public:
     static FadeIn* create(float seconds);
 };
 
-class FadeOut : public FadeTo {
-public:
-    static FadeOut* create(float seconds);
-};
-
-class TintTo : public ActionInterval {
-public:
-    static TintTo* create(float seconds, const Color3B& color);
-    void startWithTarget(Node* target) override;
-    void update(float t) override;
-
-protected:
-    Color3B from_, to_;
-};
-
 class ScaleTo : public ActionInterval {
 public:
-    static ScaleTo* create(float seconds, float scale);
     static ScaleTo* create(float seconds, float scaleX, float scaleY);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 protected:
     float fromX_ = 1.f, fromY_ = 1.f, toX_ = 1.f, toY_ = 1.f;
-};
-
-class ScaleBy : public ScaleTo {
-public:
-    static ScaleBy* create(float seconds, float factor);
-    static ScaleBy* create(float seconds, float factorX, float factorY);
-    void startWithTarget(Node* target) override;
-
-protected:
-    float byX_ = 1.f, byY_ = 1.f;
 };
 
 class RotateBy : public ActionInterval {
@@ -145,16 +119,6 @@ public:
 
 protected:
     float start_ = 0.f, delta_ = 0.f;
-};
-
-class RotateTo : public ActionInterval {
-public:
-    static RotateTo* create(float seconds, float degrees);
-    void startWithTarget(Node* target) override;
-    void update(float t) override;
-
-protected:
-    float start_ = 0.f, end_ = 0.f;
 };
 
 class DelayTime : public ActionInterval {
@@ -180,34 +144,6 @@ protected:
     bool currentStarted_ = false;
 };
 
-// Runs its actions together; lasts as long as the longest.
-class Spawn : public ActionInterval {
-public:
-    static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
-    void startWithTarget(Node* target) override;
-    void stop() override;
-    void update(float t) override;
-    ~Spawn() override;
-
-protected:
-    std::vector<FiniteTimeAction*> actions_;
-    std::vector<bool> finished_;
-};
-
-class Repeat : public ActionInterval {
-public:
-    static Repeat* create(FiniteTimeAction* action, unsigned int times);
-    void startWithTarget(Node* target) override;
-    void stop() override;
-    void update(float t) override;
-    ~Repeat() override;
-
-protected:
-    FiniteTimeAction* inner_ = nullptr;
-    unsigned int times_ = 1;
-    unsigned int completed_ = 0;
-};
-
 class RepeatForever : public Action {
 public:
     static RepeatForever* create(ActionInterval* action);
@@ -219,29 +155,6 @@ public:
 
 protected:
     ActionInterval* inner_ = nullptr;
-};
-
-// Rate curves over another interval action.
-class EaseIn : public ActionInterval {
-public:
-    static EaseIn* create(ActionInterval* action, float rate);
-    void startWithTarget(Node* target) override;
-    void stop() override;
-    void update(float t) override;
-    ~EaseIn() override;
-
-protected:
-    virtual float ease(float t) const;
-    ActionInterval* inner_ = nullptr;
-    float rate_ = 2.f;
-};
-
-class EaseOut : public EaseIn {
-public:
-    static EaseOut* create(ActionInterval* action, float rate);
-
-protected:
-    float ease(float t) const override;
 };
 
 class CallFunc : public ActionInstant {
@@ -270,18 +183,6 @@ public:
 
 protected:
     bool cleanup_ = true;
-};
-
-class Show : public ActionInstant {
-public:
-    static Show* create();
-    void update(float t) override;
-};
-
-class Hide : public ActionInstant {
-public:
-    static Hide* create();
-    void update(float t) override;
 };
 
 class Place : public ActionInstant {

@@ -101,7 +101,7 @@ void MoveBy::update(float t) {
     if (target_) target_->setPosition(start_ + delta_ * t);
 }
 
-// --- opacity and colour ---------------------------------------------------------------------
+// --- opacity --------------------------------------------------------------------------------
 
 FadeTo* FadeTo::create(float seconds, uint8_t opacity) {
     auto* a = new FadeTo();
@@ -126,33 +126,7 @@ FadeIn* FadeIn::create(float seconds) {
     return autoreleased(a);
 }
 
-FadeOut* FadeOut::create(float seconds) {
-    auto* a = new FadeOut();
-    a->initWithDuration(seconds);
-    a->to_ = 0;
-    return autoreleased(a);
-}
-
-TintTo* TintTo::create(float seconds, const Color3B& color) {
-    auto* a = new TintTo();
-    a->initWithDuration(seconds);
-    a->to_ = color;
-    return autoreleased(a);
-}
-
-void TintTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    from_ = target->getColor();
-}
-
-void TintTo::update(float t) {
-    if (target_)
-        target_->setColor(Color3B(lerp8(from_.r, to_.r, t), lerp8(from_.g, to_.g, t), lerp8(from_.b, to_.b, t)));
-}
-
 // --- scale and rotation ---------------------------------------------------------------------
-
-ScaleTo* ScaleTo::create(float seconds, float scale) { return create(seconds, scale, scale); }
 
 ScaleTo* ScaleTo::create(float seconds, float scaleX, float scaleY) {
     auto* a = new ScaleTo();
@@ -172,22 +146,6 @@ void ScaleTo::update(float t) {
     if (target_) target_->setScale(lerp(fromX_, toX_, t), lerp(fromY_, toY_, t));
 }
 
-ScaleBy* ScaleBy::create(float seconds, float factor) { return create(seconds, factor, factor); }
-
-ScaleBy* ScaleBy::create(float seconds, float factorX, float factorY) {
-    auto* a = new ScaleBy();
-    a->initWithDuration(seconds);
-    a->byX_ = factorX;
-    a->byY_ = factorY;
-    return autoreleased(a);
-}
-
-void ScaleBy::startWithTarget(Node* target) {
-    ScaleTo::startWithTarget(target);
-    toX_ = fromX_ * byX_;
-    toY_ = fromY_ * byY_;
-}
-
 RotateBy* RotateBy::create(float seconds, float degrees) {
     auto* a = new RotateBy();
     a->initWithDuration(seconds);
@@ -202,22 +160,6 @@ void RotateBy::startWithTarget(Node* target) {
 
 void RotateBy::update(float t) {
     if (target_) target_->setRotation(start_ + delta_ * t);
-}
-
-RotateTo* RotateTo::create(float seconds, float degrees) {
-    auto* a = new RotateTo();
-    a->initWithDuration(seconds);
-    a->end_ = degrees;
-    return autoreleased(a);
-}
-
-void RotateTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    start_ = target->getRotation();
-}
-
-void RotateTo::update(float t) {
-    if (target_) target_->setRotation(lerp(start_, end_, t));
 }
 
 DelayTime* DelayTime::create(float seconds) {
@@ -289,91 +231,6 @@ void Sequence::update(float t) {
     }
 }
 
-Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
-    auto* s = new Spawn();
-    float longest = 0.f;
-    for (FiniteTimeAction* a : actions) {
-        if (!a) continue;
-        a->retain();
-        s->actions_.push_back(a);
-        longest = std::max(longest, a->getDuration());
-    }
-    s->finished_.assign(s->actions_.size(), false);
-    s->initWithDuration(longest);
-    return autoreleased(s);
-}
-
-Spawn::~Spawn() {
-    for (FiniteTimeAction* a : actions_) a->release();
-}
-
-void Spawn::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    finished_.assign(actions_.size(), false);
-    for (FiniteTimeAction* a : actions_) a->startWithTarget(target);
-}
-
-void Spawn::stop() {
-    for (std::size_t i = 0; i < actions_.size(); ++i)
-        if (!finished_[i]) actions_[i]->stop();
-    ActionInterval::stop();
-}
-
-void Spawn::update(float t) {
-    const double time = t >= 1.f ? double(duration_) : double(t) * duration_;
-    for (std::size_t i = 0; i < actions_.size(); ++i) {
-        if (!target_) return;
-        if (finished_[i]) continue;
-        FiniteTimeAction* a = actions_[i];
-        double d = a->getDuration();
-        bool end = d <= 0.0 || time >= d - kTimeEpsilon;
-        a->update(end ? 1.f : static_cast<float>(time / d));
-        if (end) {
-            finished_[i] = true;
-            a->stop();
-        }
-    }
-}
-
-Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
-    auto* r = new Repeat();
-    if (action) action->retain();
-    r->inner_ = action;
-    r->times_ = std::max(times, 1u);
-    r->initWithDuration(action ? action->getDuration() * float(r->times_) : 0.f);
-    return autoreleased(r);
-}
-
-Repeat::~Repeat() {
-    if (inner_) inner_->release();
-}
-
-void Repeat::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    completed_ = 0;
-    if (inner_) inner_->startWithTarget(target);
-}
-
-void Repeat::stop() {
-    if (inner_ && completed_ < times_) inner_->stop();
-    ActionInterval::stop();
-}
-
-void Repeat::update(float t) {
-    if (!inner_ || !target_) return;
-    Node* target = target_;
-    const double d = inner_->getDuration();
-    const double time = t >= 1.f ? double(duration_) : double(t) * duration_;
-    while (completed_ < times_ && (d <= 0.0 || time >= (completed_ + 1) * d - kTimeEpsilon)) {
-        inner_->update(1.f);
-        if (!target_) return;
-        inner_->stop();
-        ++completed_;
-        if (completed_ < times_) inner_->startWithTarget(target);
-    }
-    if (completed_ < times_ && d > 0.0) inner_->update(static_cast<float>((time - completed_ * d) / d));
-}
-
 RepeatForever* RepeatForever::create(ActionInterval* action) {
     auto* r = new RepeatForever();
     if (action) action->retain();
@@ -409,46 +266,6 @@ void RepeatForever::step(float dt) {
     }
 }
 
-EaseIn* EaseIn::create(ActionInterval* action, float rate) {
-    auto* e = new EaseIn();
-    if (action) action->retain();
-    e->inner_ = action;
-    e->rate_ = rate;
-    e->initWithDuration(action ? action->getDuration() : 0.f);
-    return autoreleased(e);
-}
-
-EaseIn::~EaseIn() {
-    if (inner_) inner_->release();
-}
-
-void EaseIn::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    if (inner_) inner_->startWithTarget(target);
-}
-
-void EaseIn::stop() {
-    if (inner_) inner_->stop();
-    ActionInterval::stop();
-}
-
-void EaseIn::update(float t) {
-    if (inner_) inner_->update(t >= 1.f ? 1.f : ease(t));
-}
-
-float EaseIn::ease(float t) const { return std::pow(t, rate_); }
-
-EaseOut* EaseOut::create(ActionInterval* action, float rate) {
-    auto* e = new EaseOut();
-    if (action) action->retain();
-    e->inner_ = action;
-    e->rate_ = rate;
-    e->initWithDuration(action ? action->getDuration() : 0.f);
-    return autoreleased(e);
-}
-
-float EaseOut::ease(float t) const { return std::pow(t, 1.f / rate_); }
-
 // --- instants -------------------------------------------------------------------------------
 
 CallFunc* CallFunc::create(std::function<void()> callback) {
@@ -483,16 +300,6 @@ RemoveSelf* RemoveSelf::create(bool cleanup) {
 
 void RemoveSelf::update(float) {
     if (target_) target_->removeFromParentAndCleanup(cleanup_);
-}
-
-Show* Show::create() { return autoreleased(new Show()); }
-void Show::update(float) {
-    if (target_) target_->setVisible(true);
-}
-
-Hide* Hide::create() { return autoreleased(new Hide()); }
-void Hide::update(float) {
-    if (target_) target_->setVisible(false);
 }
 
 Place* Place::create(const Vec2& position) {
