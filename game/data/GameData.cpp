@@ -21,6 +21,17 @@ const char kNameKey[] = "player_name";
 
 engine::UserDefault* Store() { return engine::UserDefault::getInstance(); }
 
+// Each stored change goes to disk at once (a store with nothing new writes nothing), so the
+// next start finds it however this one ends.
+void SetStored(const char* key, int value) {
+    Store()->setIntegerForKey(key, value);
+    Store()->flush();
+}
+void SetStored(const char* key, const char* value) {
+    Store()->setStringForKey(key, value ? value : "");
+    Store()->flush();
+}
+
 // Names are the non-empty pieces between carriage returns and line feeds, so Windows line
 // ends and blank lines read like plain line feeds.
 std::vector<std::string> SplitNames(const std::vector<unsigned char>& bytes) {
@@ -68,17 +79,17 @@ void GameData::Destroy() {
 int GameData::getPlayedCount() { return Store()->getIntegerForKey(kPlayedKey, 0); }
 int GameData::getWinCount() { return Store()->getIntegerForKey(kWinKey, 0); }
 int GameData::getLostCount() { return Store()->getIntegerForKey(kLostKey, 0); }
-void GameData::setPlayedCount(int count) { Store()->setIntegerForKey(kPlayedKey, count); }
-void GameData::setWinCount(int count) { Store()->setIntegerForKey(kWinKey, count); }
-void GameData::setLostCount(int count) { Store()->setIntegerForKey(kLostKey, count); }
+void GameData::setPlayedCount(int count) { SetStored(kPlayedKey, count); }
+void GameData::setWinCount(int count) { SetStored(kWinKey, count); }
+void GameData::setLostCount(int count) { SetStored(kLostKey, count); }
 
 int GameData::GetLocalPlayerAvator() { return Store()->getIntegerForKey(kAvatarKey, -1); }
-void GameData::SetLocalplayerAvator(int avatar) { Store()->setIntegerForKey(kAvatarKey, avatar); }
+void GameData::SetLocalplayerAvator(int avatar) { SetStored(kAvatarKey, avatar); }
 
 std::string GameData::GetLocalPlayerID() { return Store()->getStringForKey(kIdKey, ""); }
 std::string GameData::GetLocalPlayerName() { return Store()->getStringForKey(kNameKey, ""); }
-void GameData::SetLocalPlayerID(const char* id) { Store()->setStringForKey(kIdKey, id ? id : ""); }
-void GameData::SetLocalPlayerName(const char* name) { Store()->setStringForKey(kNameKey, name ? name : ""); }
+void GameData::SetLocalPlayerID(const char* id) { SetStored(kIdKey, id); }
+void GameData::SetLocalPlayerName(const char* name) { SetStored(kNameKey, name); }
 
 BattleStats GameData::StoredStats() {
     BattleStats stats;

@@ -42,6 +42,7 @@ public:
     // Deletes the instance; the stored settings stay.
     static void Destroy();
 
+    // The stored values; each setter puts its value on disk at once.
     int getPlayedCount();
     int getWinCount();
     int getLostCount();

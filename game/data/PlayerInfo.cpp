@@ -53,6 +53,8 @@ void PlayerInfo::Save() {
     }
     for (int n = 1; n <= kStageCount; ++n)
         store->setIntegerForKey(Key("size_", n).c_str(), stageBest[n - 1]);
+    // On disk at once, so the next start finds it however this one ends.
+    store->flush();
 }
 
 engine::Color3B PlayerInfo::GetFontColor() const {

@@ -15,7 +15,7 @@ public:
 
     // Reads the stored values; absent, mistyped or impossible values read as the defaults.
     bool Load();
-    // Writes the stored values in the order Load reads them.
+    // Writes the stored values in the order Load reads them, and puts them on disk.
     void Save();
 
     // Text and icon colour of the current theme.

@@ -8,8 +8,6 @@
 #include "engine/Input.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
-// The transitions lived here; kept while work begun before they moved out lands.
-#include "engine/Transition.h"
 #include "engine/Types.h"
 
 namespace engine {
@@ -17,8 +15,7 @@ namespace engine {
 class Renderer;
 class View;
 
-// Drives everything: one frame = input, scheduler, actions, render, settings flush,
-// autorelease pool drain.
+// Drives everything: one frame = input, scheduler, actions, render, autorelease pool drain.
 class Director {
 public:
     static Director* getInstance();
@@ -70,8 +67,7 @@ public:
     // Called right after each frame is shown (start-up timing); none by default.
     void setPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
     // Forces the next frame to render (window exposed, resized).
-    void setNeedsRedraw() { needsRedraw_ = true; }
-    bool needsRedraw() const { return needsRedraw_; }
+    void setNeedsRedraw() { Node::requestRedraw(); }
     // True when something will change by itself in the next frame (actions, timers,
     // a pending scene change): the host must not sleep waiting for input.
     bool isAnimating() const;
@@ -104,12 +100,10 @@ private:
     double animationInterval_ = 1.0 / 60.0;
     double totalTime_ = 0.0;
     unsigned long totalFrames_ = 0;
-    bool needsRedraw_ = true;
     bool lastFrameRendered_ = false;
     bool endRequested_ = false;
     bool drawOnDemand_ = false;
     bool inFrame_ = false;
-    unsigned int flushBackoff_ = 0;
     std::function<void()> presentHook_;
 
     friend class Node;

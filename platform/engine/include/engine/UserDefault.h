@@ -5,9 +5,10 @@
 namespace engine {
 
 // Typed key-value settings kept in one file ("settings.json" in the writable path).
-// Setters change memory and mark the store dirty; flush() writes the file crash-safely.
-// The director flushes a dirty store at the end of every frame and when the game goes to
-// the background, so a setter is on disk within a frame. A value stored with another type
+// Setters change memory and mark the store dirty; flush() writes the file crash-safely. The
+// one who changes values flushes when the change is complete (the game's records do it as
+// they save); the host flushes a dirty store when the game goes to the background, and
+// destroyInstance() at the end. A value stored with another type
 // than the one asked for reads as the default. A corrupt file reads as empty (defaults)
 // and is kept aside as "settings.json.corrupt-<time>" instead of being overwritten.
 //

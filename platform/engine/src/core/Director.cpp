@@ -8,7 +8,6 @@
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "engine/Transition.h"
-#include "engine/UserDefault.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -19,8 +18,6 @@ bool g_redrawRequested = true;
 
 namespace {
 std::unique_ptr<Director> g_director;
-// Frames to wait before retrying a settings write that failed.
-constexpr unsigned int kFlushRetryFrames = 60;
 }  // namespace
 
 Director* detail::existingDirector() { return g_director.get(); }
@@ -124,17 +121,17 @@ void Director::setNextScene() {
     }
     eventDispatcher_->setEnabled(!nextIsTransition);
     if (!next->isRunning()) next->onEnter();
-    needsRedraw_ = true;
+    detail::g_redrawRequested = true;
 }
 
 void Director::pause() {
     paused_ = true;
-    needsRedraw_ = true;
+    detail::g_redrawRequested = true;
 }
 
 void Director::resume() {
     paused_ = false;
-    needsRedraw_ = true;
+    detail::g_redrawRequested = true;
 }
 
 void Director::setAnimationInterval(double seconds) {
@@ -146,11 +143,11 @@ void Director::setView(View* view) {
     if (view) view->retain();
     if (view_) view_->release();
     view_ = view;
-    needsRedraw_ = true;
+    detail::g_redrawRequested = true;
 }
 
 bool Director::isAnimating() const {
-    if (nextScene_ || needsRedraw_ || detail::g_redrawRequested) return true;
+    if (nextScene_ || detail::g_redrawRequested) return true;
     if (paused_) return false;
     return actionManager_->totalActionCount() > 0 || scheduler_->timerCount() > 0;
 }
@@ -171,12 +168,6 @@ void Director::mainLoop(float dt) {
     ++totalFrames_;
     eventDispatcher_->getKeyboardFocus()->update();
     render();
-    if (flushBackoff_ > 0) {
-        --flushBackoff_;
-    } else {
-        UserDefault* settings = UserDefault::getInstance();
-        if (settings->isDirty() && !settings->flush()) flushBackoff_ = kFlushRetryFrames;
-    }
     AutoreleasePool::getInstance()->clear();
     inFrame_ = false;
 }
@@ -184,9 +175,8 @@ void Director::mainLoop(float dt) {
 void Director::render() {
     lastFrameRendered_ = false;
     if (!view_) return;
-    if (!needsRedraw_ && !detail::g_redrawRequested) return;
+    if (!detail::g_redrawRequested) return;
     if (drawOnDemand_) {
-        needsRedraw_ = false;
         detail::g_redrawRequested = false;
         lastFrameRendered_ = true;
         return;
@@ -204,7 +194,6 @@ void Director::renderNow() {
     view_->present(*renderer_);
     if (presentHook_) presentHook_();
     renderer_->clear();
-    needsRedraw_ = false;
     detail::g_redrawRequested = false;
     lastFrameRendered_ = true;
 }
