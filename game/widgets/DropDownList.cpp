@@ -196,28 +196,14 @@ void DropDownList::onEnter() {
     if (touchListener_) return;
     touchListener_ = EventListenerTouchOneByOne::create();
     touchListener_->setSwallowTouches(true);
-    touchListener_->onTouchBegan = [this](Touch* t, Event* e) {
-        retain();
-        autorelease();
-        return onTouchBegan(t, e);
-    };
+    touchListener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
     touchListener_->onTouchMoved = [this](Touch* t, Event* e) { forwardMoved(t, e); };
-    touchListener_->onTouchEnded = [this](Touch* t, Event* e) {
-        retain();
-        autorelease();
-        forwardEnded(t, e, false);
-    };
-    touchListener_->onTouchCancelled = [this](Touch* t, Event* e) {
-        retain();
-        autorelease();
-        forwardEnded(t, e, true);
-    };
+    touchListener_->onTouchEnded = [this](Touch* t, Event* e) { forwardEnded(t, e, false); };
+    touchListener_->onTouchCancelled = [this](Touch* t, Event* e) { forwardEnded(t, e, true); };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
 
     keyListener_ = EventListenerKeyboard::create();
     keyListener_->onKeyReleased = [this](KeyCode code, Event* event) {
-        retain();
-        autorelease();
         if (onListKey(code) && event) event->stopPropagation();
     };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keyListener_, this);

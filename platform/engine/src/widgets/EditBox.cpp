@@ -116,16 +116,8 @@ bool EditBox::initWithSizeAndBackground(const Size& size, Scale9Sprite* backgrou
 
     listener_ = EventListenerTouchOneByOne::create();
     listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [this](Touch* t, Event* e) {
-        retain();
-        autorelease();
-        return onTouchBegan(t, e);
-    };
-    listener_->onTouchEnded = [this](Touch* t, Event* e) {
-        retain();
-        autorelease();
-        onTouchEnded(t, e);
-    };
+    listener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+    listener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
 
     setContentSize(size);
     return true;

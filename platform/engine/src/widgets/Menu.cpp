@@ -505,14 +505,12 @@ bool Menu::onTouchBegan(Touch* touch, Event*) {
     if (!item) return false;
     tracking_ = true;
     selectedItem_ = item;
-    RefPtr<Menu> keep(this);
     item->selected();
     return true;
 }
 
 void Menu::onTouchMoved(Touch* touch, Event*) {
     if (!tracking_ || !selectedItem_) return;
-    RefPtr<Menu> keep(this);
     // In a scrolling list a drag is meant for the list: an ancestor that takes the touch
     // over (a scroll view, once the finger has travelled far enough its way) ends the press
     // through onTouchCancelled, so the item is released without firing.
@@ -529,7 +527,6 @@ void Menu::onTouchMoved(Touch* touch, Event*) {
 void Menu::onTouchEnded(Touch* touch, Event*) {
     if (!tracking_) return;
     tracking_ = false;
-    RefPtr<Menu> keep(this);
     RefPtr<MenuItem> item(selectedItem_);
     selectedItem_ = nullptr;
     if (!item) return;

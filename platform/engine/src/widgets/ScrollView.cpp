@@ -52,32 +52,11 @@ bool ScrollView::initWithViewSize(const Size& viewSize, Node* container) {
 
     listener_ = EventListenerTouchOneByOne::create();
     listener_->setSwallowTouches(swallowTouches_);
-    // A handler may remove (and so release) the view; keep it alive until the frame ends.
-    listener_->onTouchBegan = [this](Touch* t, Event* e) {
-        retain();
-        autorelease();
-        return onTouchBegan(t, e);
-    };
-    listener_->onTouchMoved = [this](Touch* t, Event* e) {
-        retain();
-        autorelease();
-        onTouchMoved(t, e);
-    };
-    listener_->onTouchEnded = [this](Touch* t, Event* e) {
-        retain();
-        autorelease();
-        onTouchEnded(t, e);
-    };
-    listener_->onTouchCancelled = [this](Touch* t, Event* e) {
-        retain();
-        autorelease();
-        onTouchCancelled(t, e);
-    };
-    listener_->onTouchHandedOver = [this](Touch* t, Event* e) {
-        retain();
-        autorelease();
-        return onTouchHandedOver(t, e);
-    };
+    listener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+    listener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+    listener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+    listener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+    listener_->onTouchHandedOver = [this](Touch* t, Event* e) { return onTouchHandedOver(t, e); };
 
     touchGuard_ = Node::create();
     if (!touchGuard_) return false;
