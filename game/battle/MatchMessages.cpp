@@ -19,19 +19,116 @@ std::string Tagged(const char* tag, JsonObject members) {
     return members.Write();
 }
 
-int IntMember(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end()) return 0;
-    if (it->is_number_unsigned()) {
-        const auto value = it->get<std::uint64_t>();
-        return value <= static_cast<std::uint64_t>(INT_MAX) ? static_cast<int>(value) : 0;
+// Reads the top-level members a message can carry as the parser meets them, without a
+// document: a board text's rows are checked and dropped. Acceptance is the parser's own (the
+// same lexer and grammar as json::parse), and a key given twice keeps its last value, as a
+// document would.
+class MemberReader : public nlohmann::json_sax<json> {
+public:
+    enum class Slot { None, Tag, Rand, Index, Color, Win, Ready };
+
+    Message message;
+    bool tagIsString = false;
+    bool object = false;  // the text is a JSON object
+
+    // Every event returns true: only a parse error ends the parse.
+    bool null() override {
+        Scalar();
+        return true;
     }
-    if (it->is_number_integer()) {
-        const auto value = it->get<std::int64_t>();
-        return value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : 0;
+    bool boolean(bool value) override {
+        if (Scalar() && slot_ == Slot::Ready) message.ready = value;
+        return true;
     }
-    return 0;
-}
+    bool number_integer(number_integer_t value) override {
+        if (Scalar()) Integer(value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : 0);
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        if (Scalar()) Integer(value <= static_cast<std::uint64_t>(INT_MAX) ? static_cast<int>(value) : 0);
+        return true;
+    }
+    bool number_float(number_float_t, const string_t&) override {
+        Scalar();
+        return true;
+    }
+    bool string(string_t& value) override {
+        if (Scalar() && slot_ == Slot::Tag) {
+            message.tag = std::move(value);
+            tagIsString = true;
+        }
+        return true;
+    }
+    bool binary(binary_t&) override {
+        Scalar();
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) object = true;
+        Nested();
+        return true;
+    }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override {
+        Nested();
+        return true;
+    }
+    bool end_array() override { return Close(); }
+    bool key(string_t& name) override {
+        if (depth_ == 1) slot_ = SlotOf(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    int depth_ = 0;
+    Slot slot_ = Slot::None;
+
+    static Slot SlotOf(const std::string& name) {
+        if (name == "TAG") return Slot::Tag;
+        if (name == "rand") return Slot::Rand;
+        if (name == "index") return Slot::Index;
+        if (name == "color") return Slot::Color;
+        if (name == "win") return Slot::Win;
+        if (name == "ready") return Slot::Ready;
+        return Slot::None;
+    }
+    // A value of a top-level member: whatever it is, it replaces what that member held.
+    bool Scalar() {
+        if (depth_ != 1) return false;
+        Reset(slot_);
+        return true;
+    }
+    // An object or array as a top-level member's value holds nothing the message reads.
+    void Nested() {
+        if (depth_ == 1) Reset(slot_);
+        ++depth_;
+    }
+    bool Close() {
+        --depth_;
+        return true;
+    }
+    void Reset(Slot slot) {
+        switch (slot) {
+            case Slot::Tag: tagIsString = false; message.tag.clear(); break;
+            case Slot::Rand: message.rand = 0; break;
+            case Slot::Index: message.index = 0; break;
+            case Slot::Color: message.color = 0; break;
+            case Slot::Win: message.win = 0; break;
+            case Slot::Ready: message.ready = false; break;
+            case Slot::None: break;
+        }
+    }
+    void Integer(int value) {
+        switch (slot_) {
+            case Slot::Rand: message.rand = value; break;
+            case Slot::Index: message.index = value; break;
+            case Slot::Color: message.color = value; break;
+            case Slot::Win: message.win = value; break;
+            default: break;
+        }
+    }
+};
 
 }  // namespace
 
@@ -48,21 +145,11 @@ std::string SetColor(int colour, int index) {
 std::string Result(int win) { return Tagged(kTagResult, JsonObject().SetInt("win", win)); }
 
 Message Parse(const char* text, std::size_t length) {
-    Message message;
-    if (!text || !jsonguard::Admissible(text, length)) return message;
-    const json document = json::parse(text, text + length, nullptr, false);
-    if (!document.is_object()) return message;
-    auto tag = document.find("TAG");
-    if (tag == document.end() || !tag->is_string()) return message;
-    message.valid = true;
-    message.tag = tag->get<std::string>();
-    message.rand = IntMember(document, "rand");
-    message.index = IntMember(document, "index");
-    message.color = IntMember(document, "color");
-    message.win = IntMember(document, "win");
-    auto ready = document.find("ready");
-    message.ready = ready != document.end() && ready->is_boolean() && ready->get<bool>();
-    return message;
+    if (!text || !jsonguard::Admissible(text, length)) return Message();
+    MemberReader reader;
+    if (!json::sax_parse(text, text + length, &reader) || !reader.object || !reader.tagIsString) return Message();
+    reader.message.valid = true;
+    return reader.message;
 }
 
 Message Parse(const std::string& text) { return Parse(text.data(), text.size()); }

@@ -1,11 +1,112 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "game/battle/MatchMessages.h"
+#include "game/data/JsonGuard.h"
+#include "game/puzzle/BoardText.h"
 
 namespace {
+
+// The reading the streaming reader replaced: the whole text as a document, then its members.
+match::Message ReadThroughDocument(const std::string& text) {
+    using nlohmann::json;
+    match::Message message;
+    if (!jsonguard::Admissible(text.data(), text.size())) return message;
+    const json document = json::parse(text, nullptr, false);
+    if (!document.is_object()) return message;
+    auto tag = document.find("TAG");
+    if (tag == document.end() || !tag->is_string()) return message;
+    auto integer = [&](const char* key) {
+        auto it = document.find(key);
+        if (it == document.end()) return 0;
+        if (it->is_number_unsigned()) {
+            const auto v = it->get<std::uint64_t>();
+            return v <= static_cast<std::uint64_t>(INT_MAX) ? static_cast<int>(v) : 0;
+        }
+        if (it->is_number_integer()) {
+            const auto v = it->get<std::int64_t>();
+            return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : 0;
+        }
+        return 0;
+    };
+    message.valid = true;
+    message.tag = tag->get<std::string>();
+    message.rand = integer("rand");
+    message.index = integer("index");
+    message.color = integer("color");
+    message.win = integer("win");
+    auto ready = document.find("ready");
+    message.ready = ready != document.end() && ready->is_boolean() && ready->get<bool>();
+    return message;
+}
+
+void ExpectSameReading(const std::string& text) {
+    const match::Message a = match::Parse(text), b = ReadThroughDocument(text);
+    EXPECT_EQ(a.valid, b.valid) << text;
+    EXPECT_EQ(a.tag, b.tag) << text;
+    EXPECT_EQ(a.rand, b.rand) << text;
+    EXPECT_EQ(a.index, b.index) << text;
+    EXPECT_EQ(a.color, b.color) << text;
+    EXPECT_EQ(a.win, b.win) << text;
+    EXPECT_EQ(a.ready, b.ready) << text;
+}
+
+TEST(MatchMessages, ReadsWhatADocumentWouldOnTrickyTexts) {
+    const char* texts[] = {
+        R"({"TAG":"A","rand":1,"rand":2})",            R"({"TAG":"A","TAG":7})",
+        R"({"TAG":7,"TAG":"B"})",                      R"({"TAG":"A","index":[1,2],"color":{"x":1}})",
+        R"({"TAG":"A","index":1,"index":null})",       R"({"TAG":"A","win":5.0,"rand":-0,"color":1e2})",
+        R"({"TAG":"A","ready":true,"ready":1})",       R"({"TAG":"A","x":{"TAG":"B","index":4}})",
+        R"({"TAG":"A","rand":-2147483649})",           R"({"TAG":"A","rand":18446744073709551615})",
+        R"({"TAG":"A","rand":-2147483648,"win":2147483647})",
+        R"([{"TAG":"A"}])",                            R"("TAG")",
+        R"({"TAG":"A"} x)",                            R"({"TAG":"A",})",
+        R"({"TAG":"A\u0000B"})",                       R"({"TAG":"\ud800"})",
+        R"( {"TAG" : "A" , "index" : 1 } )",           R"({"TAG":"A","index":01})",
+        R"({"TAG":"A","x":[[[],{}],null,true,1.5]})",  R"({})",
+        "",                                            "{\"TAG\":\"A\"}\n",
+    };
+    for (const char* text : texts) ExpectSameReading(text);
+}
+
+TEST(MatchMessages, ReadsWhatADocumentWouldOnBoardTextsAndTheirDamage) {
+    std::mt19937 random(11);
+    std::vector<std::string> texts;
+    for (int side : {5, 9, 13, 20}) {
+        flood::Cells cells{};
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) cells[y][x] = static_cast<int>(random() % 6);
+        texts.push_back(board::ExportBoard(cells, side, side));
+    }
+    for (int kind = 0; kind < 3; ++kind) {
+        texts.push_back(match::WhosHost(static_cast<int>(random())));
+        texts.push_back(match::SetColor(kind, 1));
+        texts.push_back(match::Ready());
+    }
+    const std::string pieces = "{}[],:\"0 -1e.\\tnux";
+    for (const std::string& text : texts) {
+        ExpectSameReading(text);
+        // Bytes changed, dropped and repeated at random places.
+        for (int round = 0; round < 400; ++round) {
+            std::string damaged = text;
+            const std::size_t at = random() % damaged.size();
+            switch (round % 3) {
+                case 0: damaged[at] = pieces[random() % pieces.size()]; break;
+                case 1: damaged.erase(at, 1 + random() % 4); break;
+                default: damaged.insert(at, damaged.substr(at, 1 + random() % 8)); break;
+            }
+            ExpectSameReading(damaged);
+        }
+    }
+}
+
 
 TEST(MatchMessages, BuildersWriteTheFixedLayout) {
     struct Case {
