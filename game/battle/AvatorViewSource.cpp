@@ -5,11 +5,7 @@
 
 using namespace engine;
 
-AvatorViewSource* AvatorViewSource::create() {
-    auto* source = new AvatorViewSource();
-    source->autorelease();
-    return source;
-}
+AvatorViewSource* AvatorViewSource::create() { return autoreleased(new AvatorViewSource()); }
 
 Size AvatorViewSource::cellSizeForTable(TableView*) { return Size(kCellWidth, kCellHeight); }
 

@@ -10,16 +10,6 @@ using namespace engine;
 
 ClientLayer::ClientLayer() = default;
 
-ClientLayer* ClientLayer::create() {
-    auto* layer = new ClientLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 void ClientLayer::SetNakamaObj(NakamaObj* obj) { BuildPlayersPanel(obj, kTagJoinerAvatar, kTagHostAvatar); }
 
 void ClientLayer::LoadPuzzleMenu(const char* text) {

@@ -5,7 +5,7 @@
 
 class ClientLayer : public BattleBoard {
 public:
-    static ClientLayer* create();
+    ENGINE_CREATE_FUNC(ClientLayer)
 
     void SetNakamaObj(NakamaObj* obj);
     // The first board text: the board, turned by 180 degrees, and the colour panel.

@@ -18,16 +18,6 @@ constexpr float kReadyPollSeconds = 0.5f;
 
 HostLayer::HostLayer() = default;
 
-HostLayer* HostLayer::create() {
-    auto* layer = new HostLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 void HostLayer::SetNakamaObj(NakamaObj* obj) {
     BuildPlayersPanel(obj, kTagHostAvatar, kTagJoinerAvatar);
     runAction(Sequence::create({DelayTime::create(kReadyPollSeconds), CallFunc::create([this] { HostInit(); })}));

@@ -5,7 +5,7 @@
 
 class HostLayer : public BattleBoard {
 public:
-    static HostLayer* create();
+    ENGINE_CREATE_FUNC(HostLayer)
 
     void SetNakamaObj(NakamaObj* obj);
     // Starts the battle once both sides are ready; polls every 0.5 s until then.

@@ -14,16 +14,6 @@ constexpr NTimestamp kRenewMarginMs = 1000;
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 }  // namespace
 
-NakamaObj* NakamaObj::create() {
-    auto* obj = new NakamaObj();
-    if (obj->init()) {
-        obj->autorelease();
-        return obj;
-    }
-    delete obj;
-    return nullptr;
-}
-
 NakamaObj::NakamaObj() {
     parameters.serverKey = DEFAULT_SERVER_KEY;
     parameters.host = "127.0.0.1";

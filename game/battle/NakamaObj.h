@@ -36,7 +36,7 @@ enum NakamaEventType {
 
 class NakamaObj : public engine::Node {
 public:
-    static NakamaObj* create();
+    ENGINE_CREATE_FUNC(NakamaObj)
     NakamaObj();
     ~NakamaObj() override;
 

@@ -88,16 +88,6 @@ void PressOk(AlertBox* dialog) {
 
 }  // namespace
 
-PlayerInfoLayer* PlayerInfoLayer::create() {
-    auto* layer = new PlayerInfoLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 PlayerInfoLayer::PlayerInfoLayer() : nameRetry_(DrawPlayerName), robotNameRetry_(DrawRobotName) {}
 
 PlayerInfoLayer::~PlayerInfoLayer() { NotificationCenter::getInstance()->removeAllObservers(this); }

@@ -48,7 +48,7 @@ public:
     // Schedule key of the background login poll.
     static constexpr const char* kLoginPollKey = "PlayerInfoLayer::UpdatePlayerInfo";
 
-    static PlayerInfoLayer* create();
+    ENGINE_CREATE_FUNC(PlayerInfoLayer)
     ~PlayerInfoLayer() override;
 
     void onEnter() override;

@@ -19,16 +19,6 @@ constexpr int kRobotSide = 1;
 
 RobotNode::RobotNode() = default;
 
-RobotNode* RobotNode::create() {
-    auto* robot = new RobotNode();
-    if (robot->init()) {
-        robot->autorelease();
-        return robot;
-    }
-    delete robot;
-    return nullptr;
-}
-
 bool RobotNode::init() {
     if (!Node::init()) return false;
     nakamaObj = NakamaObj::create();

@@ -11,7 +11,7 @@ class NakamaObj;
 
 class RobotNode : public engine::Node {
 public:
-    static RobotNode* create();
+    ENGINE_CREATE_FUNC(RobotNode)
 
     // Events of every session object that is not the lobby's; only its own are acted on.
     void onNakamaEvent(engine::Ref* obj);

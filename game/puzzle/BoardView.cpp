@@ -38,12 +38,7 @@ engine::SpriteFrame* BoardView::SymbolFrame(int colour) {
 
 BoardView* BoardView::create(Origin origin) {
     auto* view = new BoardView(origin);
-    if (!view->init()) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return engine::autoreleased(view, view->init());
 }
 
 void BoardView::Sync(const flood::Cells& cells, int width, int height) {

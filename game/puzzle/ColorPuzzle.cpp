@@ -9,12 +9,7 @@ ColorPuzzle::~ColorPuzzle() = default;
 
 ColorPuzzle* ColorPuzzle::CreateEmpty() {
     auto* puzzle = new ColorPuzzle();
-    if (!puzzle->init()) {
-        delete puzzle;
-        return nullptr;
-    }
-    puzzle->autorelease();
-    return puzzle;
+    return engine::autoreleased(puzzle, puzzle->init());
 }
 
 ColorPuzzle* ColorPuzzle::Create(int w, int h) {

@@ -16,13 +16,9 @@ constexpr const char* kCrossPicture = "btn_x.png";
 
 ColourPanel* ColourPanel::create(std::function<void(Ref*)> press) {
     auto* panel = new ColourPanel();
-    if (!panel->init()) {
-        delete panel;
-        return nullptr;
-    }
-    panel->Build(press);
-    panel->autorelease();
-    return panel;
+    const bool initialised = panel->init();
+    if (initialised) panel->Build(press);
+    return engine::autoreleased(panel, initialised);
 }
 
 void ColourPanel::Build(const std::function<void(Ref*)>& press) {

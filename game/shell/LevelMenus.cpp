@@ -273,11 +273,7 @@ bool StartLayer::IsInLevelList(const Node* node) const {
     return false;
 }
 
-LevelListViewSource* LevelListViewSource::create() {
-    auto* source = new LevelListViewSource();
-    source->autorelease();
-    return source;
-}
+LevelListViewSource* LevelListViewSource::create() { return engine::autoreleased(new LevelListViewSource()); }
 
 Size LevelListViewSource::cellSizeForTable(TableView*) { return Size(WinSize().width, kLevelRowHeight); }
 

@@ -29,12 +29,7 @@ AlertBox::AlertBox() = default;
 
 AlertBox* AlertBox::create(const char* text, int tag, AlertDelegate* delegate, int type, AlertAlignment alignment) {
     AlertBox* alert = new AlertBox();
-    if (alert->initSheet(text, tag, delegate, type, alignment)) {
-        alert->autorelease();
-        return alert;
-    }
-    delete alert;
-    return nullptr;
+    return engine::autoreleased(alert, alert->initSheet(text, tag, delegate, type, alignment));
 }
 
 AlertBox* AlertBox::create(const std::string& text, int tag, AlertDelegate* delegate, int type,
@@ -136,12 +131,7 @@ bool AlertBox::initSheet(const char* text, int tag, AlertDelegate* delegate, int
 
 AlertBox* AlertBox::CreateWaitting(int tag, const char* text) {
     AlertBox* alert = new AlertBox();
-    if (alert->initWaiting(tag, text)) {
-        alert->autorelease();
-        return alert;
-    }
-    delete alert;
-    return nullptr;
+    return engine::autoreleased(alert, alert->initWaiting(tag, text));
 }
 
 bool AlertBox::initWaiting(int tag, const char* text) {

@@ -22,12 +22,7 @@ DropDownList::~DropDownList() {
 
 DropDownList* DropDownList::create(Label* label, const Size& size) {
     DropDownList* list = new DropDownList();
-    if (list->initWithLabel(label, size)) {
-        list->autorelease();
-        return list;
-    }
-    delete list;
-    return nullptr;
+    return engine::autoreleased(list, list->initWithLabel(label, size));
 }
 
 bool DropDownList::initWithLabel(Label* label, const Size& size) {

@@ -16,12 +16,7 @@ ScrollBar* ScrollBar::create(const char* trackFile, const char* sliderFile, Tabl
     Scale9Sprite* slider = Scale9Sprite::create(sliderFile);
     if (track == nullptr || slider == nullptr) return nullptr;
     ScrollBar* bar = new ScrollBar();
-    if (bar->myInit(track, slider, table, direction)) {
-        bar->autorelease();
-        return bar;
-    }
-    delete bar;
-    return nullptr;
+    return engine::autoreleased(bar, bar->myInit(track, slider, table, direction));
 }
 
 bool ScrollBar::myInit(Scale9Sprite* track, Scale9Sprite* slider, TableView* table, SclBarDirection direction) {

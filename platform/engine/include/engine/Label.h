@@ -18,7 +18,7 @@ enum class TextVAlignment { TOP = 0, CENTER = 1, BOTTOM = 2 };
 // rasterised at the window's pixel scale and kept until something that changes it changes.
 class Label : public Node {
 public:
-    static Label* create();
+    ENGINE_CREATE_FUNC(Label)
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                                 const Size& dimensions = Size::ZERO,
                                 TextHAlignment hAlignment = TextHAlignment::LEFT,

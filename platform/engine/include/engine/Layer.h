@@ -6,7 +6,7 @@ namespace engine {
 // A full-design-size container, anchored at its lower-left corner.
 class Layer : public Node {
 public:
-    static Layer* create();
+    ENGINE_CREATE_FUNC(Layer)
     bool init() override;
     void describe(NodeInfo& info) const override;
 
@@ -17,7 +17,7 @@ protected:
 // A layer filled with one colour; the colour's alpha is the layer's opacity.
 class LayerColor : public Layer {
 public:
-    static LayerColor* create();
+    ENGINE_CREATE_FUNC(LayerColor)
     static LayerColor* create(const Color4B& color);
     static LayerColor* create(const Color4B& color, float width, float height);
     bool init() override;

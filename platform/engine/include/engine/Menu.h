@@ -158,7 +158,7 @@ protected:
 // A sprite item from picture files or sprite frames.
 class MenuItemImage : public MenuItemSprite {
 public:
-    static MenuItemImage* create();
+    ENGINE_CREATE_FUNC(MenuItemImage)
     static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile);
     static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,
                                  const Callback& callback);

@@ -27,7 +27,7 @@ struct NodeInfo {
 
 class Node : public Ref {
 public:
-    static Node* create();
+    ENGINE_CREATE_FUNC(Node)
     virtual bool init();
     ~Node() override;
 
@@ -214,28 +214,4 @@ private:
     friend class Director;
 };
 
-// Creates, initialises and autoreleases; null when init() fails.
-template <class T, class... Args>
-T* createAutoreleased(Args&&... args) {
-    T* object = new T(std::forward<Args>(args)...);
-    if (object->init()) {
-        object->autorelease();
-        return object;
-    }
-    delete object;
-    return nullptr;
-}
-
 }  // namespace engine
-
-// Declares `static T* create()` that constructs, initialises and autoreleases a T.
-#define ENGINE_CREATE_FUNC(T)                 \
-    static T* create() {                      \
-        T* object = new T();                  \
-        if (object->init()) {                 \
-            object->autorelease();            \
-            return object;                    \
-        }                                     \
-        delete object;                        \
-        return nullptr;                       \
-    }

@@ -84,4 +84,23 @@ private:
     T* p_ = nullptr;
 };
 
+// The end of every create(): a new object whose initialisation succeeded goes to the
+// autorelease pool; one whose initialisation failed is deleted, and the result is null.
+template <class T>
+T* autoreleased(T* object, bool initialised = true) {
+    if (initialised) {
+        object->autorelease();
+        return object;
+    }
+    delete object;
+    return nullptr;
+}
+
 }  // namespace engine
+
+// Declares `static T* create()`: a new T, its init(), autoreleased (null when init() fails).
+#define ENGINE_CREATE_FUNC(T)                                  \
+    static T* create() {                                       \
+        T* object = new T();                                   \
+        return ::engine::autoreleased(object, object->init()); \
+    }

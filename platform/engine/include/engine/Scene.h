@@ -6,7 +6,7 @@ namespace engine {
 // The root of a running tree; its content size is the design size.
 class Scene : public Node {
 public:
-    static Scene* create();
+    ENGINE_CREATE_FUNC(Scene)
     bool init() override;
     void describe(NodeInfo& info) const override;
 

@@ -8,7 +8,7 @@ namespace engine {
 
 class Sprite : public Node {
 public:
-    static Sprite* create();
+    ENGINE_CREATE_FUNC(Sprite)
     // Null when the picture is missing (no message).
     static Sprite* create(const std::string& file);
     static Sprite* createWithTexture(Texture2D* texture);
@@ -47,7 +47,7 @@ protected:
 // size. Default insets are the middle third of each side. Colour and opacity cascade.
 class Scale9Sprite : public Node {
 public:
-    static Scale9Sprite* create();
+    ENGINE_CREATE_FUNC(Scale9Sprite)
     static Scale9Sprite* create(const std::string& file);
     static Scale9Sprite* createWithSpriteFrame(SpriteFrame* frame);
     static Scale9Sprite* createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets);

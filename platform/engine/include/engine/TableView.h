@@ -17,7 +17,7 @@ class TableViewCell : public Node, public Focusable {
 public:
     static constexpr ssize_t kInvalidIndex = -1;
 
-    static TableViewCell* create();
+    ENGINE_CREATE_FUNC(TableViewCell)
     ssize_t getIdx() const { return idx_; }
     void setIdx(ssize_t idx) { idx_ = idx; }
     // Forgets the index (the cell is free for reuse).

@@ -12,12 +12,6 @@ namespace {
 // (18 steps of 1/60 s complete a 0.3 s action). Far below one frame.
 constexpr double kTimeEpsilon = 1e-4;
 
-template <class T>
-T* autoreleased(T* object) {
-    object->autorelease();
-    return object;
-}
-
 float lerp(float a, float b, float t) { return t >= 1.f ? b : a + (b - a) * t; }
 uint8_t lerp8(uint8_t a, uint8_t b, float t) {
     if (t >= 1.f) return b;

@@ -7,16 +7,6 @@ namespace engine {
 
 Layer::Layer() = default;
 
-Layer* Layer::create() {
-    Layer* layer = new Layer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 bool Layer::init() {
     setAnchorPoint(Vec2::ZERO);
     setContentSize(Director::getInstance()->getWinSize());
@@ -27,34 +17,14 @@ void Layer::describe(NodeInfo& info) const { info.kind = "Layer"; }
 
 LayerColor::LayerColor() = default;
 
-LayerColor* LayerColor::create() {
-    LayerColor* layer = new LayerColor();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 LayerColor* LayerColor::create(const Color4B& color) {
     LayerColor* layer = new LayerColor();
-    if (layer->initWithColor(color)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleased(layer, layer->initWithColor(color));
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
     LayerColor* layer = new LayerColor();
-    if (layer->initWithColor(color, width, height)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleased(layer, layer->initWithColor(color, width, height));
 }
 
 bool LayerColor::init() { return initWithColor(Color4B(0, 0, 0, 0)); }

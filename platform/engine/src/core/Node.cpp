@@ -17,16 +17,6 @@ constexpr float kPi = 3.14159265358979323846f;
 
 Node::Node() = default;
 
-Node* Node::create() {
-    Node* node = new Node();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
-}
-
 bool Node::init() { return true; }
 
 Node::~Node() {

@@ -6,16 +6,6 @@ namespace engine {
 
 Scene::Scene() = default;
 
-Scene* Scene::create() {
-    Scene* scene = new Scene();
-    if (scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
-}
-
 bool Scene::init() {
     setAnchorPoint(Vec2::ZERO);
     setContentSize(Director::getInstance()->getWinSize());

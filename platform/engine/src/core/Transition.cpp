@@ -83,12 +83,7 @@ void TransitionScene::describe(NodeInfo& info) const { info.kind = "TransitionSc
 
 TransitionCrossFade* TransitionCrossFade::create(float seconds, Scene* scene) {
     auto* t = new TransitionCrossFade();
-    if (t->initWithDuration(seconds, scene)) {
-        t->autorelease();
-        return t;
-    }
-    delete t;
-    return nullptr;
+    return autoreleased(t, t->initWithDuration(seconds, scene));
 }
 
 void TransitionCrossFade::step(float fraction) { fraction_ = fraction; }

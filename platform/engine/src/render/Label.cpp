@@ -128,16 +128,6 @@ struct Label::Cache {
 Label::Label() : cache_(new Cache) {}
 Label::~Label() = default;
 
-Label* Label::create() {
-    auto* l = new Label();
-    if (l->init()) {
-        l->autorelease();
-        return l;
-    }
-    delete l;
-    return nullptr;
-}
-
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
     auto* l = new Label();
@@ -152,8 +142,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     l->hAlign_ = hAlignment;
     l->vAlign_ = vAlignment;
     l->relayout();
-    l->autorelease();
-    return l;
+    return autoreleased(l);
 }
 
 bool Label::init() {

@@ -379,8 +379,7 @@ HeadlessView* HeadlessView::create(const std::string& title, int width, int heig
         return nullptr;
     }
     v->setFrameSize(float(width), float(height));
-    v->autorelease();
-    return v;
+    return autoreleased(v);
 }
 
 HeadlessView::~HeadlessView() {
@@ -489,8 +488,7 @@ WindowView* WindowView::create(const std::string& title, int width, int height, 
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(v->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) v->software_ = true;
     v->refreshFrameSize();
-    v->autorelease();
-    return v;
+    return autoreleased(v);
 }
 
 WindowView::~WindowView() {

@@ -7,25 +7,11 @@
 namespace engine {
 
 namespace {
-template <class T>
-T* finish(T* object, bool ok) {
-    if (ok) {
-        object->autorelease();
-        return object;
-    }
-    delete object;
-    return nullptr;
-}
 }  // namespace
 
 // --- Sprite -------------------------------------------------------------------------------
 
 Sprite::Sprite() = default;
-
-Sprite* Sprite::create() {
-    auto* s = new Sprite();
-    return finish(s, s->init());
-}
 
 Sprite* Sprite::create(const std::string& file) {
     SpriteFrame* frame = SpriteFrame::create(file);
@@ -45,7 +31,7 @@ Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rectPixels) {
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
     if (!frame) return nullptr;
     auto* s = new Sprite();
-    return finish(s, s->initWithSpriteFrame(frame));
+    return autoreleased(s, s->initWithSpriteFrame(frame));
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
@@ -119,11 +105,6 @@ void Sprite::describe(NodeInfo& info) const {
 
 Scale9Sprite::Scale9Sprite() = default;
 
-Scale9Sprite* Scale9Sprite::create() {
-    auto* s = new Scale9Sprite();
-    return finish(s, s->init());
-}
-
 Scale9Sprite* Scale9Sprite::create(const std::string& file) {
     SpriteFrame* frame = SpriteFrame::create(file);
     return frame ? createWithSpriteFrame(frame) : nullptr;
@@ -136,7 +117,7 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame) {
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets) {
     if (!frame) return nullptr;
     auto* s = new Scale9Sprite();
-    return finish(s, s->initWithSpriteFrame(frame, capInsets));
+    return autoreleased(s, s->initWithSpriteFrame(frame, capInsets));
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name) {

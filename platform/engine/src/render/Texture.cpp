@@ -58,8 +58,7 @@ Texture2D* Texture2D::createWithSurface(void* sdlSurface, const std::string& nam
     t->opaque_ = allOpaque(surface);
     t->name_ = name;
     liveTextures().insert(t);
-    t->autorelease();
-    return t;
+    return autoreleased(t);
 }
 
 Texture2D* Texture2D::createWithImageData(const std::vector<unsigned char>& bytes, const std::string& name) {
@@ -199,8 +198,7 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
     f->texture_ = texture;
     f->rect_ = rectPixels;
     f->name_ = name;
-    f->autorelease();
-    return f;
+    return autoreleased(f);
 }
 
 // --- SpriteFrameCache ---------------------------------------------------------------------

@@ -55,12 +55,7 @@ class ClipNode : public Node {
 public:
     static ClipNode* create() {
         ClipNode* node = new ClipNode();
-        if (node->init()) {
-            node->autorelease();
-            return node;
-        }
-        delete node;
-        return nullptr;
+        return autoreleased(node, node->init());
     }
     void visit(Renderer& renderer, const AffineTransform& parentToWorld, const Color3B& parentColor,
                uint8_t parentOpacity) override {
@@ -81,12 +76,7 @@ EditBox::~EditBox() { TextInput::detach(this); }
 
 EditBox* EditBox::create(const Size& size, Scale9Sprite* background) {
     EditBox* box = new EditBox();
-    if (box->initWithSizeAndBackground(size, background)) {
-        box->autorelease();
-        return box;
-    }
-    delete box;
-    return nullptr;
+    return autoreleased(box, box->initWithSizeAndBackground(size, background));
 }
 
 bool EditBox::initWithSizeAndBackground(const Size& size, Scale9Sprite* background) {

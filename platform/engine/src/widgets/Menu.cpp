@@ -14,16 +14,6 @@ namespace {
 constexpr float kZoomFactor = 1.2f;
 constexpr float kZoomSeconds = 0.1f;
 
-template <class T>
-T* finish(T* object, bool ok) {
-    if (ok) {
-        object->autorelease();
-        return object;
-    }
-    delete object;
-    return nullptr;
-}
-
 void placeContent(Node* content) {
     content->setAnchorPoint(Vec2::ZERO);
     content->setPosition(Vec2::ZERO);
@@ -40,7 +30,7 @@ MenuItem* MenuItem::create(const Callback& callback) {
     auto* item = new MenuItem();
     bool ok = item->init();
     item->callback_ = callback;
-    return finish(item, ok);
+    return autoreleased(item, ok);
 }
 
 bool MenuItem::init() {
@@ -100,7 +90,7 @@ MenuItemLabel* MenuItemLabel::create(Node* content) { return create(content, Cal
 
 MenuItemLabel* MenuItemLabel::create(Node* content, const Callback& callback) {
     auto* item = new MenuItemLabel();
-    return finish(item, item->initWithContent(content, callback));
+    return autoreleased(item, item->initWithContent(content, callback));
 }
 
 bool MenuItemLabel::initWithContent(Node* content, const Callback& callback) {
@@ -201,7 +191,7 @@ MenuItemTint* MenuItemTint::create(Node* content) { return create(content, Callb
 
 MenuItemTint* MenuItemTint::create(Node* content, const Callback& callback) {
     auto* item = new MenuItemTint();
-    return finish(item, item->initWithContent(content, callback));
+    return autoreleased(item, item->initWithContent(content, callback));
 }
 
 void MenuItemTint::activate() {
@@ -241,7 +231,7 @@ MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, const Callb
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, const Callback& callback) {
     auto* item = new MenuItemSprite();
-    return finish(item, item->initWithImages(normal, selected, disabled, callback));
+    return autoreleased(item, item->initWithImages(normal, selected, disabled, callback));
 }
 
 bool MenuItemSprite::initWithImages(Node* normal, Node* selected, Node* disabled, const Callback& callback) {
@@ -342,11 +332,6 @@ void MenuItemSprite::describe(NodeInfo& info) const {
 
 MenuItemImage::MenuItemImage() = default;
 
-MenuItemImage* MenuItemImage::create() {
-    auto* item = new MenuItemImage();
-    return finish(item, item->init());
-}
-
 MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::string& selectedFile) {
     return create(normalFile, selectedFile, std::string(), Callback());
 }
@@ -362,7 +347,7 @@ MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::s
     Node* normal = normalFile.empty() ? nullptr : Sprite::create(normalFile);
     Node* selected = selectedFile.empty() ? nullptr : Sprite::create(selectedFile);
     Node* disabled = disabledFile.empty() ? nullptr : Sprite::create(disabledFile);
-    return finish(item, item->initWithImages(normal, selected, disabled, callback));
+    return autoreleased(item, item->initWithImages(normal, selected, disabled, callback));
 }
 
 bool MenuItemImage::init() { return initWithImages(nullptr, nullptr, nullptr, Callback()); }
@@ -398,7 +383,7 @@ Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
     if (ok)
         for (MenuItem* item : items)
             if (item) menu->addChild(item);
-    return finish(menu, ok);
+    return autoreleased(menu, ok);
 }
 
 bool Menu::init() {

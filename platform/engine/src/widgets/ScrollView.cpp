@@ -35,12 +35,7 @@ ScrollView* ScrollView::create() { return create(Size(200.f, 200.f), nullptr); }
 
 ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
     ScrollView* view = new ScrollView();
-    if (view->initWithViewSize(viewSize, container)) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
+    return autoreleased(view, view->initWithViewSize(viewSize, container));
 }
 
 bool ScrollView::init() { return initWithViewSize(Size(200.f, 200.f), nullptr); }

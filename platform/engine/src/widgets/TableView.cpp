@@ -6,16 +6,6 @@ namespace engine {
 
 // --- cell -----------------------------------------------------------------------------------
 
-TableViewCell* TableViewCell::create() {
-    TableViewCell* cell = new TableViewCell();
-    if (cell->init()) {
-        cell->autorelease();
-        return cell;
-    }
-    delete cell;
-    return nullptr;
-}
-
 void TableViewCell::describe(NodeInfo& info) const {
     info.kind = "TableViewCell";
     info.numbers.emplace_back("idx", double(idx_));
@@ -55,12 +45,7 @@ TableView* TableView::create(TableViewDataSource* dataSource, const Size& viewSi
 TableView* TableView::create(TableViewDataSource* dataSource, const Size& viewSize, Node* container) {
     TableView* table = new TableView();
     table->dataSource_ = dataSource;
-    if (table->initWithViewSize(viewSize, container)) {
-        table->autorelease();
-        return table;
-    }
-    delete table;
-    return nullptr;
+    return autoreleased(table, table->initWithViewSize(viewSize, container));
 }
 
 bool TableView::initWithViewSize(const Size& viewSize, Node* container) {
