@@ -8,8 +8,6 @@
 
 namespace {
 
-Options g_options;
-
 bool parseInt(const std::string& text, long minValue, long maxValue, long& out) {
     if (text.empty() || text.size() > 12) return false;
     std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
@@ -272,5 +270,3 @@ ServerSettings serverSettingsFromOptions(const Options& options) {
     return s;
 }
 
-const Options& currentOptions() { return g_options; }
-void setCurrentOptions(const Options& options) { g_options = options; }

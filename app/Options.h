@@ -5,7 +5,8 @@
 #include "game/battle/ServerSettings.h"
 
 // The command line of the desktop executable. Host flags are used by main; the game flags
-// are parsed and checked for form here and read by the game side (through currentOptions()).
+// are parsed and checked for form here and handed to the game by main and GameFactory (the
+// start-up board, the seed, the server settings, the account of the desktop stand-ins).
 struct Options {
     // --- host ---------------------------------------------------------------------------
     bool headless = false;       // --headless: no display, software rendering
@@ -20,7 +21,7 @@ struct Options {
     std::optional<unsigned int> seed;  // --seed N: fixed random seed instead of the clock
     bool reportFirstFrame = false;     // --report-first-frame: start-up timing on stderr
 
-    // --- game (extension points: the game side decides what they do) -------------------
+    // --- game (what they do is the game's) -----------------------------------------------
     std::optional<std::string> serverHost;  // --server HOST[:PORT]
     std::optional<int> serverPort;
     std::optional<std::string> serverKey;   // --server-key KEY (never logged or shown)
@@ -41,10 +42,6 @@ struct Options {
 // Parses argv. False with a one-line message for unknown flags, missing or malformed values.
 bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
 std::string usageText();
-
-// The options of this run (set by main before the game starts).
-const Options& currentOptions();
-void setCurrentOptions(const Options& options);
 
 // The game server of this run: the build settings with --server, --server-key, --ssl and
 // --ca-file applied.

@@ -119,10 +119,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!error.empty()) std::cerr << "tintfeud: " << error << "\n";
-    setCurrentOptions(options);
     SetServerSettings(serverSettingsFromOptions(options));
-    // Game flags (--server, --play-level, --check-server, ...) are read by the game side
-    // through currentOptions() from its launch handler on.
 
     engine::Application::setCurrentLanguageCode(options.lang.empty() ? engine::systemLanguageCode() : options.lang);
 

@@ -54,7 +54,6 @@ struct GameScreen {
         services.playerId = options.playerId.value_or("");
         services.playerName = options.playerName.value_or("");
         installDesktopServices(services);
-        setCurrentOptions(options);
         SetServerSettings(serverSettingsFromOptions(options));
         app = createGameApplication(options);
         if (!app || !host->launch(app.get())) return;

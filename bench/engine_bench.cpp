@@ -220,7 +220,6 @@ struct BoardScreen {
         if (twoPlayers) argv.push_back("--two-players");
         Options options;
         if (!parseOptions(int(argv.size()), argv.data(), options, error)) return;
-        setCurrentOptions(options);
         app = createGameApplication(options);
         if (!app || !host->launch(app.get())) return;
         // The logo, the cross-fade and the board's own entrance.
