@@ -46,9 +46,6 @@ public:
     // The widget whose list is open, or null.
     static DropDownList* openList() { return openList_; }
     engine::TableView* getTableView() const { return tableView_.get(); }
-    // The row lit by the arrow keys while the list is open, or -1.
-    int getKeyRow() const { return keyRow_; }
-
     // Focusable
     bool canTakeFocus() const override;
     engine::Rect focusRect() const override;
@@ -90,7 +87,7 @@ private:
     int selectedIndex_ = -1;
     engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener_;
     engine::RefPtr<engine::EventListenerKeyboard> keyListener_;
-    int keyRow_ = -1;
+    int keyRow_ = -1;  // the row the arrow keys lit while the list is open, or -1
     engine::RefPtr<engine::TableView> tableView_;
     engine::Touch* forwardedTouch_ = nullptr;  // a touch we passed on to the table ourselves
 

@@ -60,8 +60,6 @@ public:
     void hide();
     // The focused node, shown or not, while it is a target; null otherwise.
     Node* getFocused() const;
-    // Puts the focus on a target node (ignored for a node that is none) and shows it.
-    bool focus(Node* node);
 
     // Each frame while shown: a focus whose target went away (closed, covered by a dialog,
     // its menu disabled) moves to the first target of what is on screen now, once that

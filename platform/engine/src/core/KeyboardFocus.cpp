@@ -243,13 +243,6 @@ void KeyboardFocus::showAt(Node* node) {
     shown_ = node != nullptr;
 }
 
-bool KeyboardFocus::focus(Node* node) {
-    const Screen screen = collect();
-    const Target* t = screen.find(node);
-    if (!t || !t->takes) return false;
-    return moveTo(node);
-}
-
 bool KeyboardFocus::moveTo(Node* node) {
     Focusable* f = asFocusable(node);
     if (!f) return false;
