@@ -159,6 +159,16 @@ TEST(MenusKeyboard, EveryScreenAnswersItsKeys) {
              EXPECT_EQ(run.board()->width, 7);
              EXPECT_EQ(run.board()->height, 5);
          }},
+        {"custom-size dialog",
+         Menus(),
+         ToCustomSize,
+         {"tab", "tab", "tab", "enter", "down", "escape", "shift+tab", "shift+tab", "enter"},
+         "Escape closes the open list unchanged, and only the list: a 5 x 5 game",
+         [](GameRun& run) {
+             ASSERT_NE(run.board(), nullptr);
+             EXPECT_EQ(run.board()->width, 5);
+             EXPECT_EQ(run.board()->height, 5);
+         }},
         {"board", Board(StartupBoard::Kind::Level, 0), ToBoard, {"escape"}, "the pause dialog",
          [](GameRun& run) {
              AlertBox* pause = run.dialog(StartLayer::kTagResultDialog);
