@@ -3,6 +3,17 @@
 #include <filesystem>
 #include <sstream>
 
+#include "engine/Application.h"
+#include "engine/AudioPlayer.h"
+#include "engine/Director.h"
+#include "engine/Input.h"
+#include "engine/Label.h"
+#include "engine/Layer.h"
+#include "engine/Menu.h"
+#include "engine/Node.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Types.h"
 #include "engine_testutil.h"
 
 using namespace engine;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/Director.h"
+#include "engine/Host.h"
+#include "engine/Node.h"
+#include "engine/Types.h"
+#include "engine/View.h"
 #include "engine_testutil.h"
 
 using namespace engine;

@@ -3,6 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/Input.h"
+#include "engine/Layer.h"
+#include "engine/Menu.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/Scene.h"
+#include "engine/Transition.h"
+#include "engine/Types.h"
 #include "engine_testutil.h"
 
 using namespace engine;

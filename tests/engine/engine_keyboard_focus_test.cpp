@@ -7,6 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/Actions.h"
+#include "engine/Automation.h"
+#include "engine/EditBox.h"
+#include "engine/Input.h"
+#include "engine/KeyboardFocus.h"
+#include "engine/Layer.h"
+#include "engine/Menu.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/ScrollView.h"
+#include "engine/TableView.h"
+#include "engine/Types.h"
 #include "engine_testutil.h"
 
 using namespace engine;

@@ -2,6 +2,17 @@
 
 #include <filesystem>
 
+#include "engine/Actions.h"
+#include "engine/Label.h"
+#include "engine/Layer.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
+#include "engine/Transition.h"
+#include "engine/Types.h"
 #include "engine_testutil.h"
 
 using namespace engine;

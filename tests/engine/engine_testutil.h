@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
+#include "engine/Automation.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Host.h"
+#include "engine/Scene.h"
+#include "engine/Texture.h"
+#include "engine/Types.h"
 #include "support/HeadlessStage.h"
 #include "support/Taps.h"
 #include "support/TouchCounter.h"

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "engine/Actions.h"
+#include "engine/Node.h"
+#include "engine/Types.h"
 #include "engine_testutil.h"
 
 using namespace engine;

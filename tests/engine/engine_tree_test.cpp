@@ -3,6 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/Actions.h"
+#include "engine/Label.h"
+#include "engine/Layer.h"
+#include "engine/Menu.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Types.h"
 #include "engine_testutil.h"
 
 using namespace engine;

@@ -7,6 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/Layer.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
+#include "engine/Types.h"
+#include "engine/View.h"
 #include "engine_testutil.h"
 
 using namespace engine;

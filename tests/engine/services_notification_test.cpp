@@ -1,4 +1,5 @@
 #include "engine/NotificationCenter.h"
+#include "engine/Ref.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/Automation.h"
+#include "engine/EditBox.h"
+#include "engine/Input.h"
+#include "engine/Label.h"
+#include "engine/Layer.h"
+#include "engine/Sprite.h"
+#include "engine/Types.h"
 #include "engine_testutil.h"
 
 using namespace engine;

@@ -7,6 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Director.h"
+#include "engine/Input.h"
+#include "engine/Menu.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/ScrollView.h"
+#include "engine/TableView.h"
+#include "engine/Types.h"
 #include "engine_testutil.h"
 
 using namespace engine;

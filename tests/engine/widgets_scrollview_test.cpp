@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/Layer.h"
+#include "engine/Menu.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/ScrollView.h"
+#include "engine/Types.h"
 #include "engine_testutil.h"
 
 using namespace engine;

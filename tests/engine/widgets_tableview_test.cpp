@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/ScrollView.h"
+#include "engine/TableView.h"
+#include "engine/Types.h"
 #include "engine_testutil.h"
 
 using namespace engine;

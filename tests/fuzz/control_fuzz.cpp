@@ -7,7 +7,15 @@
 #include <sstream>
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/Automation.h"
+#include "engine/Director.h"
+#include "engine/Host.h"
+#include "engine/Menu.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/Scene.h"
+#include "engine/Types.h"
+#include "engine/View.h"
 
 namespace {
 

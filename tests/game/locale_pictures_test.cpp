@@ -13,7 +13,16 @@
 #include <unistd.h>
 
 #include "BuildSettings.h"
-#include "engine/Engine.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Label.h"
+#include "engine/Layer.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
+#include "engine/Types.h"
 #include "game/locale/LocalizedString.h"
 #include "support/HeadlessStage.h"
 
