@@ -85,10 +85,6 @@ public:
     void onAlertCancel(AlertBox* alert) override;
     // TableViewDelegate
     void tableCellTouched(engine::TableView* table, engine::TableViewCell* cell) override;
-    void scrollViewDidScroll(engine::ScrollView*) override {}
-    void scrollViewDidZoom(engine::ScrollView*) override {}
-    void tableCellHighlight(engine::TableView*, engine::TableViewCell*) override {}
-    void tableCellUnhighlight(engine::TableView*, engine::TableViewCell*) override {}
 
     // The login poll counter of a session object (its user-data slot).
     static int LoginPollCount(const NakamaObj* obj);

@@ -205,7 +205,6 @@ void StartLayer::LoadStageMenu() {
     table->setUserObject(source);  // the table keeps its data source alive
     table->setDirection(ScrollView::Direction::VERTICAL);
     table->setVerticalFillOrder(TableView::VerticalFillOrder::TOP_DOWN);
-    table->setDelegate(this);
     table->reloadData();
 
     // Row (last + 1) / 2 is shown with the row above it, so the first level not yet won is in

@@ -23,7 +23,7 @@ struct StartupBoard {
     bool twoPlayers = false;  // stages only
 };
 
-class StartLayer : public engine::Layer, public AlertDelegate, public engine::TableViewDelegate {
+class StartLayer : public engine::Layer, public AlertDelegate {
 public:
     static engine::Scene* scene();
     ENGINE_CREATE_FUNC(StartLayer)
@@ -65,10 +65,6 @@ public:
 
     void onAlertOk(AlertBox* alert) override;
     void onAlertCancel(AlertBox* alert) override;
-
-    void scrollViewDidScroll(engine::ScrollView*) override {}
-    void scrollViewDidZoom(engine::ScrollView*) override {}
-    void tableCellTouched(engine::TableView*, engine::TableViewCell*) override {}
 
     // The board to open when the main menu first appears (consumed once).
     static void SetStartupBoard(const StartupBoard& board);

@@ -59,8 +59,6 @@ public:
     virtual bool onTouchBegan(engine::Touch* touch, engine::Event* event);
 
     // Table view delegate and data source.
-    void scrollViewDidScroll(engine::ScrollView* /*view*/) override {}
-    void scrollViewDidZoom(engine::ScrollView* /*view*/) override {}
     void tableCellTouched(engine::TableView* table, engine::TableViewCell* cell) override;
     void tableCellHighlight(engine::TableView* table, engine::TableViewCell* cell) override;
     void tableCellUnhighlight(engine::TableView* table, engine::TableViewCell* cell) override;

@@ -21,7 +21,6 @@ public:
     virtual void step(float dt) = 0;
     virtual bool isDone() const = 0;
 
-    Node* getTarget() const { return target_; }
     Node* getOriginalTarget() const { return originalTarget_; }
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }

@@ -23,15 +23,11 @@ public:
     static void destroyInstance();
 
     Size getWinSize() const;       // the design size
-    Size getVisibleSize() const;   // the design size (show-all keeps all of it visible)
-    Vec2 getVisibleOrigin() const; // (0, 0)
-    Size getWinSizeInPixels() const;
 
     void runWithScene(Scene* scene);
     // Takes effect at the start of the next frame.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const;
-    bool isSendCleanupToScene() const { return true; }
 
     // Paused: no updates, actions or timers; frames still render.
     void pause();
@@ -61,7 +57,6 @@ public:
     // On demand, changed frames are not drawn; renderNow() (a screenshot) draws the current
     // state. Headless hosts use it: nobody looks at their frames.
     void setDrawOnDemand(bool onDemand) { drawOnDemand_ = onDemand; }
-    bool isDrawOnDemand() const { return drawOnDemand_; }
     // Draws the current state now, changed or not (screenshots), without advancing time.
     void renderNow();
     // Called right after each frame is shown (start-up timing); none by default.
@@ -79,7 +74,6 @@ public:
     Scheduler* getScheduler() const { return scheduler_.get(); }
     ActionManager* getActionManager() const { return actionManager_.get(); }
     EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
-    Renderer* getRenderer() const { return renderer_.get(); }
 
     ~Director();
 

@@ -47,7 +47,6 @@ public:
     void setText(const std::string& text);
     const char* getText() const { return text_.c_str(); }
     void setPlaceHolder(const std::string& text);
-    const char* getPlaceHolder() const { return placeholder_.c_str(); }
 
     // The font of the text (and of the placeholder unless it has its own). There is no
     // default font file: without one the texts stay empty. The size defaults to 60% of the
@@ -57,13 +56,11 @@ public:
     void setFontSize(float fontSize);
     void setFontColor(const Color3B& color);
     void setFontColor(const Color4B& color);
-    void setPlaceholderFont(const std::string& fontFile, float fontSize);
     void setPlaceholderFontColor(const Color3B& color);
     void setPlaceholderFontColor(const Color4B& color);
 
     // In characters; 0 or less: no limit.
     void setMaxLength(int maxLength) { maxLength_ = maxLength; }
-    int getMaxLength() const { return maxLength_; }
 
     void setDelegate(EditBoxDelegate* delegate) { delegate_ = delegate; }
     EditBoxDelegate* getDelegate() const { return delegate_; }

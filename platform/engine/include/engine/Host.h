@@ -57,7 +57,6 @@ public:
     // Lifecycle as the phone would send it (window minimise, `key background`).
     void enterBackground();
     void enterForeground();
-    bool isInBackground() const { return background_; }
 
     // F11: a window goes to full screen on its display and back. False headless or when the
     // system refuses.

@@ -17,7 +17,6 @@ public:
     Touch() = default;
     int getId() const { return id_; }
     Vec2 getLocation() const { return location_; }
-    Vec2 getPreviousLocation() const { return previous_; }
     Vec2 getStartLocation() const { return start_; }
     Vec2 getDelta() const { return location_ - previous_; }
 
@@ -37,13 +36,10 @@ public:
     // Stops the event from reaching the listeners after the current one.
     void stopPropagation() { stopped_ = true; }
     bool isStopped() const { return stopped_; }
-    Node* getCurrentTarget() const { return currentTarget_; }
-    void setCurrentTarget(Node* node) { currentTarget_ = node; }
 
 private:
     Type type_;
     bool stopped_ = false;
-    Node* currentTarget_ = nullptr;
 };
 
 enum class KeyCode : int {

@@ -99,7 +99,6 @@ public:
     // The Java VM (a JavaVM*), kept from JNI_OnLoad or set by a test that created one.
     // nullptr returns to the stand-ins.
     static void setJavaVM(void* vm);
-    static void* getJavaVMPointer();
 
     // Text conversion used on both sides of the boundary. Invalid input (malformed or
     // overlong UTF-8, encoded surrogates, unpaired UTF-16 surrogates) becomes U+FFFD.

@@ -35,19 +35,12 @@ public:
     void setTextColor(const Color4B& color);
     const Color4B& getTextColor() const { return textColor_; }
     void enableOutline(const Color4B& color, int width);
-    void disableOutline();
     // Width 0: no wrapping; height 0: as high as the text.
     void setDimensions(float width, float height);
     Size getDimensions() const { return dimensions_; }
     void setMaxLineWidth(float width);
-    float getMaxLineWidth() const { return maxLineWidth_; }
-    void setWidth(float width) { setMaxLineWidth(width); }
     void setHorizontalAlignment(TextHAlignment alignment);
-    void setVerticalAlignment(TextVAlignment alignment);
-    void setAlignment(TextHAlignment h, TextVAlignment v);
     TextHAlignment getHorizontalAlignment() const { return hAlign_; }
-    TextVAlignment getVerticalAlignment() const { return vAlign_; }
-    void setLineSpacing(float spacing);
 
     // Number of lines after wrapping; false font → 0.
     int getStringNumLines() const;
@@ -72,7 +65,6 @@ protected:
     int outlineWidth_ = 0;
     Size dimensions_;
     float maxLineWidth_ = 0.f;
-    float lineSpacing_ = 0.f;
     TextHAlignment hAlign_ = TextHAlignment::LEFT;
     TextVAlignment vAlign_ = TextVAlignment::TOP;
 

@@ -24,8 +24,6 @@ public:
     virtual bool initWithColor(const Color4B& color);
     virtual bool initWithColor(const Color4B& color, float width, float height);
 
-    void changeWidth(float width);
-    void changeHeight(float height);
     void changeWidthAndHeight(float width, float height);
 
     void draw(Renderer& renderer, const AffineTransform& transform) override;

@@ -106,7 +106,6 @@ public:
     static MenuItemTint* create(Node* content, const Callback& callback);
 
     void setPressedColor(const Color3B& color) { pressedColor_ = color; }
-    const Color3B& getPressedColor() const { return pressedColor_; }
 
     void activate() override;
     void selected() override;
@@ -132,10 +131,7 @@ public:
     void setSelectedImage(Node* image);
     void setDisabledImage(Node* image);
     Node* getNormalImage() const { return normal_; }
-    Node* getSelectedImage() const { return selected_image_; }
-    Node* getDisabledImage() const { return disabled_image_; }
     void setDisabledColor(const Color3B& color);
-    bool hasDisabledColor() const { return hasDisabledColor_; }
     // The colour shown while enabled (the item's colour).
     void setColor(const Color3B& color) override;
 
@@ -167,8 +163,6 @@ public:
     bool init() override;
 
     void setNormalSpriteFrame(SpriteFrame* frame);
-    void setSelectedSpriteFrame(SpriteFrame* frame);
-    void setDisabledSpriteFrame(SpriteFrame* frame);
 
 protected:
     MenuItemImage();
@@ -197,14 +191,11 @@ public:
 
     void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
-    void alignItemsVertically(float padding = 5.f);
-    void alignItemsHorizontally(float padding = 5.f);
 
     void onEnter() override;
     void onExit() override;
     void describe(NodeInfo& info) const override;
 
-    MenuItem* getSelectedItem() const { return selectedItem_; }
 
 protected:
     Menu();

@@ -59,7 +59,6 @@ public:
     void* getUserData() const { return userData_; }
     // A retained object that travels with the node.
     void setUserObject(Ref* object);
-    Ref* getUserObject() const { return userObject_.get(); }
 
     // --- geometry ---------------------------------------------------------------------
     virtual void setPosition(const Vec2& position);
@@ -79,7 +78,6 @@ public:
     virtual void setScale(float scale);
     void setScale(float sx, float sy);
     virtual void setScaleX(float sx);
-    virtual void setScaleY(float sy);
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
     float getScale() const { return scaleX_; }  // meaningful when x and y scales agree
@@ -97,14 +95,11 @@ public:
     // Bounding box of the content rectangle in the parent's space (scale, rotation included).
     Rect getBoundingBox() const;
     AffineTransform getNodeToParentTransform() const;
-    AffineTransform getParentToNodeTransform() const;
     AffineTransform getNodeToWorldTransform() const;
     AffineTransform getWorldToNodeTransform() const;
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
     Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;  // relative to the anchor point
-    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
-    Vec2 convertTouchToNodeSpace(const Touch* touch) const;
 
     // --- colour -----------------------------------------------------------------------
     virtual void setColor(const Color3B& color);

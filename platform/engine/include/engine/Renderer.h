@@ -40,8 +40,6 @@ public:
     // Clips everything drawn until the matching pop to a world rectangle (nested clips intersect).
     void pushClip(const Rect& worldRect);
     void popClip();
-    Rect currentClip() const;
-    bool hasClip() const { return !clipStack_.empty(); }
 
     // Multiplies the alpha of everything drawn from now on (cross-fades).
     void setAlphaMultiplier(float factor) { alpha_ = factor; }

@@ -13,7 +13,6 @@ public:
     virtual ~ScrollViewDelegate() = default;
     // The content offset changed (drag, deceleration, bounce, setContentOffset).
     virtual void scrollViewDidScroll(ScrollView* /*view*/) {}
-    virtual void scrollViewDidZoom(ScrollView* /*view*/) {}
 };
 
 // A window of viewSize onto a larger container node that the player drags.
@@ -92,7 +91,6 @@ public:
     virtual void setDirection(Direction direction);
     Direction getDirection() const { return direction_; }
     void setBounceable(bool bounceable) { bounceable_ = bounceable; }
-    bool isBounceable() const { return bounceable_; }
     void setClippingToBounds(bool clipping) { clipping_ = clipping; }
     bool isClippingToBounds() const { return clipping_; }
 

@@ -25,12 +25,8 @@ public:
     // The frame shown now (a sprite made from a file shows a frame named after the file).
     SpriteFrame* getSpriteFrame() const { return frame_.get(); }
     Texture2D* getTexture() const;
-    void setTextureRect(const Rect& rectPixels);
-    const Rect& getTextureRect() const { return rect_; }
     void setFlippedX(bool flipped);
     void setFlippedY(bool flipped);
-    bool isFlippedX() const { return flipX_; }
-    bool isFlippedY() const { return flipY_; }
 
     void draw(Renderer& renderer, const AffineTransform& transform) override;
     void describe(NodeInfo& info) const override;
@@ -59,9 +55,7 @@ public:
     void setSpriteFrame(SpriteFrame* frame);
     SpriteFrame* getSpriteFrame() const { return frame_.get(); }
     void setPreferredSize(const Size& size) { setContentSize(size); }
-    Size getPreferredSize() const { return getContentSize(); }
     // The centre rectangle in frame pixels (origin top-left of the frame); Rect::ZERO = default.
-    void setCapInsets(const Rect& insets);
     Rect getCapInsets() const;
 
     void draw(Renderer& renderer, const AffineTransform& transform) override;

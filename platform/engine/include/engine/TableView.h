@@ -78,7 +78,6 @@ public:
     ~TableView() override;
 
     void setDataSource(TableViewDataSource* dataSource) { dataSource_ = dataSource; }
-    TableViewDataSource* getDataSource() const { return dataSource_; }
     // Also receives the scroll view callbacks.
     void setDelegate(TableViewDelegate* delegate);
     TableViewDelegate* getDelegate() const { return tableDelegate_; }
@@ -91,7 +90,6 @@ public:
     void pressCell(TableViewCell* cell);
 
     void setVerticalFillOrder(VerticalFillOrder order);
-    VerticalFillOrder getVerticalFillOrder() const { return fillOrder_; }
     void setDirection(Direction direction) override;
 
     // Asks the data source again for the count and sizes and rebuilds the visible cells.
@@ -110,7 +108,6 @@ public:
     ssize_t numberOfCells() const { return ssize_t(positions_.empty() ? 0 : positions_.size() - 1); }
     // The visible cells, in no particular order.
     const std::vector<TableViewCell*>& getCellsUsed() const { return cellsUsed_; }
-    std::size_t freeCellCount() const { return cellsFree_.size(); }
 
     void setViewSize(const Size& size) override;
     bool onTouchBegan(Touch* touch, Event* event) override;

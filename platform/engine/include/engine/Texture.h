@@ -56,10 +56,6 @@ public:
 
     // Null when the file is absent or not a picture (no log).
     Texture2D* addImage(const std::string& file);
-    Texture2D* getTextureForKey(const std::string& file) const;
-    void removeTextureForKey(const std::string& file);
-    void removeUnusedTextures();
-    void removeAllTextures();
     std::size_t count() const { return textures_.size(); }
 
 private:
@@ -97,7 +93,6 @@ public:
     SpriteFrame* getSpriteFrameByName(const std::string& name) const;  // null when absent (no log)
     bool isSpriteFrameInCache(const std::string& name) const;
     void removeSpriteFrameByName(const std::string& name);
-    void removeSpriteFrames();
     std::size_t count() const { return frames_.size(); }
 
 private:

@@ -24,7 +24,6 @@ struct Vec2 {
     constexpr bool operator!=(const Vec2& o) const { return !(*this == o); }
 
     float length() const { return std::sqrt(x * x + y * y); }
-    float lengthSquared() const { return x * x + y * y; }
     float distance(const Vec2& o) const { return (*this - o).length(); }
     bool fuzzyEquals(const Vec2& o, float eps) const {
         return std::fabs(x - o.x) <= eps && std::fabs(y - o.y) <= eps;
@@ -163,7 +162,6 @@ struct AffineTransform {
     // this applied after `first`: result(p) = this(first(p)).
     AffineTransform concat(const AffineTransform& first) const;
     AffineTransform invert() const;
-    AffineTransform translated(float x, float y) const;
     AffineTransform scaled(float sx, float sy) const;
 
     static const AffineTransform IDENTITY;

@@ -19,7 +19,6 @@ public:
     static View* createWithTitle(const std::string& title);
     static void setFactory(Factory factory);
 
-    const std::string& getTitle() const { return title_; }
     Size getFrameSize() const { return frameSize_; }
     // The host reports a new window size; the design mapping follows.
     virtual void setFrameSize(float width, float height);

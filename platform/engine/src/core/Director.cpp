@@ -78,11 +78,6 @@ Size Director::getWinSize() const {
     return Size(640.f, 1136.f);
 }
 
-Size Director::getVisibleSize() const { return getWinSize(); }
-Vec2 Director::getVisibleOrigin() const { return Vec2::ZERO; }
-
-Size Director::getWinSizeInPixels() const { return view_ ? view_->getFrameSize() : getWinSize(); }
-
 void Director::runWithScene(Scene* scene) {
     if (!scene) return;
     if (runningScene_ || nextScene_) {

@@ -180,8 +180,9 @@ void EventDispatcher::touchBegan(int id, const Vec2& location) {
     for (auto& base : impl_->ordered(EventListener::Type::TOUCH_ONE_BY_ONE)) {
         auto* l = static_cast<EventListenerTouchOneByOne*>(base.get());
         if (!Impl::isLive(l) || !l->onTouchBegan) continue;
+        // Here and in every dispatch below: the listener's node (and its handler, copied)
+        // lives through the call, which may remove it.
         RefPtr<Node> keepNode(l->getSceneGraphNode());
-        event.setCurrentTarget(keepNode.get());
         auto began = l->onTouchBegan;
         bool claimed = began(touch.get(), &event);
         if (claimed && l->isRegistered()) {
@@ -204,7 +205,6 @@ void EventDispatcher::touchMoved(int id, const Vec2& location) {
     for (auto& l : claimers) {
         if (!Impl::isLive(l.get()) || !l->onTouchMoved || !impl_->follows(touch.get(), l.get())) continue;
         RefPtr<Node> keepNode(l->getSceneGraphNode());
-        event.setCurrentTarget(keepNode.get());
         auto moved = l->onTouchMoved;
         moved(touch.get(), &event);
         if (event.isStopped()) break;
@@ -222,7 +222,6 @@ void EventDispatcher::touchEnded(int id, const Vec2& location) {
     for (auto& l : claimers) {
         if (!Impl::isLive(l.get()) || !l->onTouchEnded) continue;
         RefPtr<Node> keepNode(l->getSceneGraphNode());
-        event.setCurrentTarget(keepNode.get());
         auto ended = l->onTouchEnded;
         ended(touch.get(), &event);
         if (event.isStopped()) break;
@@ -239,7 +238,6 @@ void EventDispatcher::touchCancelled(int id) {
     for (auto& l : claimers) {
         if (!l->isRegistered() || !l->onTouchCancelled) continue;
         RefPtr<Node> keepNode(l->getSceneGraphNode());
-        event.setCurrentTarget(keepNode.get());
         auto cancelled = l->onTouchCancelled;
         cancelled(touch.get(), &event);
     }
@@ -259,7 +257,6 @@ bool EventDispatcher::handOverTouch(Touch* touch, EventListenerTouchOneByOne* fr
         for (auto& candidate : candidates) {
             if (!Impl::isLive(candidate.get()) || !candidate->onTouchHandedOver) continue;
             if (impl_->follows(touch, candidate.get())) continue;
-            event.setCurrentTarget(node.get());
             auto offered = candidate->onTouchHandedOver;
             if (!offered(touch, &event)) {
                 if (!impl_->follows(touch, from)) return false;  // the touch ended meanwhile
@@ -274,7 +271,6 @@ bool EventDispatcher::handOverTouch(Touch* touch, EventListenerTouchOneByOne* fr
             if (from->isRegistered() && from->onTouchCancelled) {
                 RefPtr<Node> keepNode(from->getSceneGraphNode());
                 Event cancel(Event::Type::TOUCH);
-                cancel.setCurrentTarget(keepNode.get());
                 auto cancelled = from->onTouchCancelled;
                 cancelled(touch, &cancel);
             }
@@ -295,7 +291,6 @@ void EventDispatcher::keyPressed(KeyCode code) {
         auto* l = static_cast<EventListenerKeyboard*>(base.get());
         if (!Impl::isLive(l) || !l->onKeyPressed) continue;
         RefPtr<Node> keepNode(l->getSceneGraphNode());
-        event.setCurrentTarget(keepNode.get());
         auto f = l->onKeyPressed;
         f(code, &event);
         if (event.isStopped()) break;
@@ -311,7 +306,6 @@ void EventDispatcher::keyReleased(KeyCode code) {
         auto* l = static_cast<EventListenerKeyboard*>(base.get());
         if (!Impl::isLive(l) || !l->onKeyReleased) continue;
         RefPtr<Node> keepNode(l->getSceneGraphNode());
-        event.setCurrentTarget(keepNode.get());
         auto f = l->onKeyReleased;
         f(code, &event);
         if (event.isStopped()) break;

@@ -74,10 +74,6 @@ AffineTransform AffineTransform::invert() const {
     return AffineTransform(d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv);
 }
 
-AffineTransform AffineTransform::translated(float x, float y) const {
-    return concat(AffineTransform(1.f, 0.f, 0.f, 1.f, x, y));
-}
-
 AffineTransform AffineTransform::scaled(float sx, float sy) const {
     return concat(AffineTransform(sx, 0.f, 0.f, sy, 0.f, 0.f));
 }

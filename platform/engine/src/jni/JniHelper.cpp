@@ -225,8 +225,6 @@ void JniHelper::setJavaVM(void* vm) {
 #endif
 }
 
-void* JniHelper::getJavaVMPointer() { return g_javaVm.load(); }
-
 #ifdef TINTFEUD_HAVE_JNI
 JavaVM* JniHelper::getJavaVM() { return static_cast<JavaVM*>(g_javaVm.load()); }
 #endif

@@ -181,12 +181,6 @@ void Label::enableOutline(const Color4B& color, int width) {
     relayout();
 }
 
-void Label::disableOutline() {
-    if (outlineWidth_ == 0) return;
-    outlineWidth_ = 0;
-    relayout();
-}
-
 void Label::setDimensions(float width, float height) {
     Size d(std::max(width, 0.f), std::max(height, 0.f));
     if (d == dimensions_) return;
@@ -204,23 +198,6 @@ void Label::setMaxLineWidth(float width) {
 void Label::setHorizontalAlignment(TextHAlignment alignment) {
     if (alignment == hAlign_) return;
     hAlign_ = alignment;
-    relayout();
-}
-
-void Label::setVerticalAlignment(TextVAlignment alignment) {
-    if (alignment == vAlign_) return;
-    vAlign_ = alignment;
-    relayout();
-}
-
-void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
-    hAlign_ = h;
-    vAlign_ = v;
-    relayout();
-}
-
-void Label::setLineSpacing(float spacing) {
-    lineSpacing_ = spacing;
     relayout();
 }
 
@@ -250,9 +227,9 @@ void Label::relayout() {
     }
     float widest = 0.f;
     for (const auto& line : cache_->lines) widest = std::max(widest, float(textWidth(font, line)));
-    const float lineSkip = float(TTF_FontLineSkip(font)) + lineSpacing_;
+    const float lineSkip = float(TTF_FontLineSkip(font));
     const float n = float(cache_->lines.size());
-    Size size = n > 0 ? Size(widest + 2.f * outlineWidth_, n * lineSkip - lineSpacing_ + 2.f * outlineWidth_)
+    Size size = n > 0 ? Size(widest + 2.f * outlineWidth_, n * lineSkip + 2.f * outlineWidth_)
                       : Size::ZERO;
     if (dimensions_.width > 0.f) size.width = dimensions_.width;
     if (dimensions_.height > 0.f) size.height = dimensions_.height;
@@ -275,8 +252,8 @@ void Label::draw(Renderer& renderer, const AffineTransform& transform) {
         if (!canvas) return;
         SDL_FillRect(canvas, nullptr, 0);
         const int outline = outlineWidth_ > 0 ? std::max(1, static_cast<int>(std::lround(outlineWidth_ * scale))) : 0;
-        const float lineSkip = float(TTF_FontLineSkip(font)) + lineSpacing_ * scale;
-        const float blockH = float(cache_->lines.size()) * lineSkip - lineSpacing_ * scale + 2.f * outline;
+        const float lineSkip = float(TTF_FontLineSkip(font));
+        const float blockH = float(cache_->lines.size()) * lineSkip + 2.f * outline;
         const float vk = vAlign_ == TextVAlignment::TOP ? 0.f : vAlign_ == TextVAlignment::CENTER ? 0.5f : 1.f;
         const float hk = hAlign_ == TextHAlignment::LEFT ? 0.f : hAlign_ == TextHAlignment::CENTER ? 0.5f : 1.f;
         const float top = std::max(0.f, (float(H) - blockH) * vk);

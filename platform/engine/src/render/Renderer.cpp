@@ -97,6 +97,4 @@ void Renderer::popClip() {
     commands_.push_back(c);
 }
 
-Rect Renderer::currentClip() const { return clipStack_.empty() ? Rect::ZERO : clipStack_.back(); }
-
 }  // namespace engine

@@ -62,12 +62,6 @@ void Sprite::setSpriteFrame(const std::string& frameName) {
 
 Texture2D* Sprite::getTexture() const { return frame_ ? frame_->getTexture() : nullptr; }
 
-void Sprite::setTextureRect(const Rect& rectPixels) {
-    rect_ = rectPixels;
-    setContentSize(rect_.size);
-    requestRedraw();
-}
-
 void Sprite::setFlippedX(bool flipped) {
     if (flipX_ == flipped) return;
     flipX_ = flipped;
@@ -142,11 +136,6 @@ void Scale9Sprite::setSpriteFrame(SpriteFrame* frame) {
     bool first = !frame_;
     frame_ = frame;
     if (first && frame) setContentSize(frame->getOriginalSize());
-    requestRedraw();
-}
-
-void Scale9Sprite::setCapInsets(const Rect& insets) {
-    insets_ = insets;
     requestRedraw();
 }
 

@@ -155,25 +155,6 @@ Texture2D* TextureCache::addImage(const std::string& file) {
     return t;
 }
 
-Texture2D* TextureCache::getTextureForKey(const std::string& file) const {
-    auto it = textures_.find(file);
-    if (it == textures_.end()) it = textures_.find(FileUtils::getInstance()->fullPathForFilename(file));
-    return it == textures_.end() ? nullptr : it->second.get();
-}
-
-void TextureCache::removeTextureForKey(const std::string& file) {
-    if (textures_.erase(file) == 0) textures_.erase(FileUtils::getInstance()->fullPathForFilename(file));
-}
-
-void TextureCache::removeUnusedTextures() {
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second->getReferenceCount() == 1) it = textures_.erase(it);
-        else ++it;
-    }
-}
-
-void TextureCache::removeAllTextures() { textures_.clear(); }
-
 // --- SpriteFrame --------------------------------------------------------------------------
 
 SpriteFrame* SpriteFrame::create(const std::string& file) {
@@ -226,7 +207,5 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) con
 bool SpriteFrameCache::isSpriteFrameInCache(const std::string& name) const { return frames_.count(name) != 0; }
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) { frames_.erase(name); }
-
-void SpriteFrameCache::removeSpriteFrames() { frames_.clear(); }
 
 }  // namespace engine

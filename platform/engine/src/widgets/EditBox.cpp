@@ -160,12 +160,6 @@ void EditBox::setFontColor(const Color4B& color) {
     refresh();
 }
 
-void EditBox::setPlaceholderFont(const std::string& fontFile, float fontSize) {
-    placeholderFontFile_ = fontFile;
-    placeholderFontSize_ = fontSize;
-    refresh();
-}
-
 void EditBox::setPlaceholderFontColor(const Color3B& color) { setPlaceholderFontColor(Color4B(color, 255)); }
 
 void EditBox::setPlaceholderFontColor(const Color4B& color) {

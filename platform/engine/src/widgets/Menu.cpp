@@ -356,14 +356,6 @@ void MenuItemImage::setNormalSpriteFrame(SpriteFrame* frame) {
     setNormalImage(frame ? Sprite::createWithSpriteFrame(frame) : nullptr);
 }
 
-void MenuItemImage::setSelectedSpriteFrame(SpriteFrame* frame) {
-    setSelectedImage(frame ? Sprite::createWithSpriteFrame(frame) : nullptr);
-}
-
-void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
-    setDisabledImage(frame ? Sprite::createWithSpriteFrame(frame) : nullptr);
-}
-
 // --- Menu ---------------------------------------------------------------------------------
 
 Menu::Menu() = default;
@@ -413,28 +405,6 @@ void Menu::setEnabled(bool enabled) {
         if (selectedItem_ && selectedItem_->isSelected()) selectedItem_->unselected();
         selectedItem_ = nullptr;
         tracking_ = false;
-    }
-}
-
-void Menu::alignItemsVertically(float padding) {
-    float height = -padding;
-    for (Node* child : getChildren()) height += child->getContentSize().height * child->getScaleY() + padding;
-    float y = height / 2.f;
-    for (Node* child : getChildren()) {
-        float h = child->getContentSize().height * child->getScaleY();
-        child->setPosition(Vec2(0.f, y - h / 2.f));
-        y -= h + padding;
-    }
-}
-
-void Menu::alignItemsHorizontally(float padding) {
-    float width = -padding;
-    for (Node* child : getChildren()) width += child->getContentSize().width * child->getScaleX() + padding;
-    float x = -width / 2.f;
-    for (Node* child : getChildren()) {
-        float w = child->getContentSize().width * child->getScaleX();
-        child->setPosition(Vec2(x + w / 2.f, 0.f));
-        x += w + padding;
     }
 }
 
