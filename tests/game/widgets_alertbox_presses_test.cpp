@@ -109,7 +109,7 @@ TEST_F(AlertBoxPresses, ATouchFromBeforeTheDialogPressesNothing) {
         EXPECT_EQ(pressed, 0);
         EXPECT_EQ(owner_.log, "");
         // A new touch presses as always.
-        bot().tap(480.f, 180.f);
+        tap(alert->GetMenu()->getChildByTag(AlertBox::kOkTag));
         EXPECT_EQ(owner_.log, "ok ");
         bot().advance(0.4);
         EXPECT_EQ(alert->getParent(), nullptr);
