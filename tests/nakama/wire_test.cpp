@@ -503,7 +503,7 @@ TEST(WireRealtime, TheLimitIsOnTheWholeFrame) {
     EXPECT_EQ(u.errors[0].code, NRtErrorCode::MESSAGE_TOO_LARGE);
 }
 
-TEST(WireRealtime, ServerCloseWithAnEmptyPayloadIs1005) {
+TEST(WireRealtime, AServerCloseWithAnEmptyPayloadReportsNoStatusReceived) {
     WireServer server(nullptr, stockReplies);
     RtUser u(server.port(), false);
     ASSERT_TRUE(u.until([&] { return u.connected && server.realtimeOpen(); }));
