@@ -266,10 +266,11 @@ TEST(MenusLevels, TheSinglePlayerMenuHasTheLevelButtonAndStageBadges) {
     ASSERT_NE(levels, nullptr);
     EXPECT_EQ(levels->getPosition(), Vec2(320, 768));
     EXPECT_EQ(TextsOf(levels), std::vector<std::string>{"Levels"});
+    const float y[] = {668, 568, 468};
     for (int tag = 1; tag <= 3; ++tag) {
         engine::Node* stage = menu->getChildByTag(tag);
         ASSERT_NE(stage, nullptr);
-        EXPECT_EQ(stage->getPosition(), Vec2(270, 768 - 100 * tag));
+        EXPECT_EQ(stage->getPosition(), Vec2(270, y[tag - 1]));
         EXPECT_EQ(stage->getContentSize(), engine::Size(300, 80));
     }
     EXPECT_EQ(menu->getChildByTag(4)->getPosition(), Vec2(320, 368));
@@ -295,10 +296,11 @@ TEST(MenusLevels, TheTwoPlayerMenuHasWiderCentredStagesAndNoLevels) {
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(run.info()->twoPlayers);
     EXPECT_EQ(menu->getChildByTag(0), nullptr);
+    const float y[] = {668, 568, 468, 368};
     for (int tag = 1; tag <= 4; ++tag) {
         engine::Node* stage = menu->getChildByTag(tag);
         ASSERT_NE(stage, nullptr);
-        EXPECT_EQ(stage->getPosition(), Vec2(320, 768 - 100 * tag));
+        EXPECT_EQ(stage->getPosition(), Vec2(320, y[tag - 1]));
         EXPECT_EQ(stage->getContentSize(), engine::Size(400, 80));
     }
     for (engine::Node* child : menu->getChildren()) EXPECT_NE(child->getPositionX(), 480.f) << "a badge";

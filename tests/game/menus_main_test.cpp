@@ -80,10 +80,11 @@ TEST(MenusMain, ButtonsAndLogoStandWhereTheLayoutPutsThem) {
     const int tags[] = {StartLayer::kTagSinglePlayer, StartLayer::kTagTwoPlayers, StartLayer::kTagOnline,
                         StartLayer::kTagHelp, StartLayer::kTagMoreApps};
     const char* keys[] = {"mainbtn1", "mainbtn2", "mainbtn3", "mainbtn4", "mainbtn5"};
+    const float y[] = {708, 608, 508, 408, 308};
     for (int i = 0; i < 5; ++i) {
         auto* item = dynamic_cast<engine::MenuItemLabel*>(menu->getChildByTag(tags[i]));
         ASSERT_NE(item, nullptr) << tags[i];
-        EXPECT_EQ(item->getPosition(), Vec2(320, 708 - 100 * i));
+        EXPECT_EQ(item->getPosition(), Vec2(320, y[i]));
         EXPECT_EQ(item->getContentSize(), engine::Size(400, 80));
         EXPECT_EQ(item->getColor(), kAccent);
         EXPECT_EQ(item->getDisabledColor(), Color3B(255, 0, 0));
@@ -385,10 +386,11 @@ TEST(MenusOnline, TheOnlineMenuOffersTheThreeBattleSizesAndGoesBack) {
     EXPECT_EQ(menu->getPosition(), Vec2(0, 0));
     EXPECT_TRUE(run.info()->twoPlayers);
     const char* keys[] = {"Small", "Medium", "Large"};
+    const float y[] = {418, 318, 218};
     for (int tag = 1; tag <= 3; ++tag) {
         engine::Node* item = menu->getChildByTag(tag);
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->getPosition(), Vec2(320, 518 - 100 * tag));
+        EXPECT_EQ(item->getPosition(), Vec2(320, y[tag - 1]));
         EXPECT_EQ(item->getContentSize(), engine::Size(400, 80));
         EXPECT_TRUE(HasText(engine::Automation::describeNode(item), Text(keys[tag - 1])));
     }

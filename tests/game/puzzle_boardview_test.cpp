@@ -131,7 +131,9 @@ TEST_F(BoardViewTest, BattleBoardOfAnotherSizeShowsOnlyItsOwnCells) {
     ASSERT_TRUE(p->Import(ColorPuzzle::Create(11, 11)->Export().c_str()));
     EXPECT_EQ(VisibleChildren(p), 121);
     ExpectShows(p, p->cells, 11, 11);
-    EXPECT_EQ(p->getChildByTag(p->CellTag(10, 10))->getPosition(), Vec2(64.f * 10 - 32.f * 11, -32.f * 11));
+    // The 11 x 11 grid of 64-unit cells centred on the board's origin: cell (10, 10) at the
+    // lower right, x 288, y -352.
+    EXPECT_EQ(p->getChildByTag(p->CellTag(10, 10))->getPosition(), Vec2(288.f, -352.f));
 }
 
 TEST_F(BoardViewTest, ACellWithoutAColourAndASpriteTakenAwayAreHandled) {
