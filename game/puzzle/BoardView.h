@@ -56,7 +56,6 @@ public:
     void setRotation(float degrees) override;
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
-    Origin GetOrigin() const { return origin_; }
 
     static constexpr float kCellPitch = 64.f;
     static constexpr const char* kCellPicture = "color_white.png";
