@@ -167,10 +167,10 @@ TEST_F(LobbyMatch, AResultIsCountedShownAndItsButtonResetsTheLobby) {
     }
     // The next search logs in first, then connects.
     NakamaObj* fresh = lobby.session();
-    const std::size_t from = log.entries.size();
+    const std::size_t from = log.events.size();
     TapSmall(lobby);
-    ASSERT_TRUE(lobby.until([&] { return log.countSince(from, fresh, kNakamaRtConnected) == 1; }));
-    EXPECT_EQ(log.countSince(from, fresh, kNakamaLoginSucceeded), 1);
+    ASSERT_TRUE(lobby.until([&] { return log.count(fresh, kNakamaRtConnected, from) == 1; }));
+    EXPECT_EQ(log.count(fresh, kNakamaLoginSucceeded, from), 1);
 }
 
 TEST_F(LobbyMatch, OnlyTheMatchedOpponentsMessagesCount) {

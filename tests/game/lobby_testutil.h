@@ -21,6 +21,7 @@
 #include "game/battle/PlayerInfoLayer.h"
 #include "game/battle/ServerSettings.h"
 #include "game/data/GameData.h"
+#include "session_events.h"
 #include "shell_harness.h"
 
 #include <nlohmann/json.hpp>
@@ -41,40 +42,7 @@ inline std::unique_ptr<StandInServer> StartServer() {
                                            "lobbytestkey0123456789abcdef0123");
 }
 
-// Every event of every session object, in order.
-class EventLog {
-public:
-    struct Entry {
-        NakamaObj* object;
-        int type;
-        int code;
-        std::string text;
-    };
-    EventLog() {
-        engine::NotificationCenter::getInstance()->addObserver(this, kNakamaObjEvent, [this](engine::Ref* ref) {
-            auto* o = static_cast<NakamaObj*>(ref);
-            entries.push_back({o, o->eventType, o->eventCode, o->eventText});
-        });
-    }
-    ~EventLog() { engine::NotificationCenter::getInstance()->removeAllObservers(this); }
-    int count(const NakamaObj* o, int type) const {
-        int n = 0;
-        for (const auto& e : entries) n += e.object == o && e.type == type;
-        return n;
-    }
-    // Events from entry `from` on (an object address may be reused by a later object).
-    int countSince(std::size_t from, const NakamaObj* o, int type) const {
-        int n = 0;
-        for (std::size_t i = from; i < entries.size(); ++i) n += entries[i].object == o && entries[i].type == type;
-        return n;
-    }
-    int count(int type) const {
-        int n = 0;
-        for (const auto& e : entries) n += e.type == type;
-        return n;
-    }
-    std::vector<Entry> entries;
-};
+using sessiontest::EventLog;
 
 // A session object of the test's own, outside the game, for what the server holds.
 class Probe {
@@ -90,17 +58,17 @@ public:
     // The statistics document the server holds for this account, if any.
     std::optional<nlohmann::json> stats() {
         if (!ok()) return std::nullopt;
-        const std::size_t before = log_.entries.size();
+        const std::size_t before = log_.events.size();
         obj_->ReadStorageObject(GameData::kStatsCollection, GameData::kStatsKey);
         auto got = [&] {
-            for (std::size_t i = before; i < log_.entries.size(); ++i)
-                if (log_.entries[i].object == obj_.get() && log_.entries[i].type == kNakamaStorageObject) return true;
+            for (std::size_t i = before; i < log_.events.size(); ++i)
+                if (log_.events[i].object == obj_.get() && log_.events[i].type == kNakamaStorageObject) return true;
             return false;
         };
         if (!pump(got, 1500ms)) return std::nullopt;
-        for (std::size_t i = log_.entries.size(); i-- > before;)
-            if (log_.entries[i].object == obj_.get() && log_.entries[i].type == kNakamaStorageObject)
-                return nlohmann::json::parse(log_.entries[i].text, nullptr, false);
+        for (std::size_t i = log_.events.size(); i-- > before;)
+            if (log_.events[i].object == obj_.get() && log_.events[i].type == kNakamaStorageObject)
+                return nlohmann::json::parse(log_.events[i].text, nullptr, false);
         return std::nullopt;
     }
     void write(const std::string& value) {

@@ -21,6 +21,7 @@
 #include "game/battle/NakamaObj.h"
 #include "game/puzzle/BoardText.h"
 #include "nakama/detail/Parse.h"
+#include "session_events.h"
 #include "support/HeadlessStage.h"
 
 #include <nlohmann/json.hpp>
@@ -32,37 +33,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Event {
-    NakamaObj* object;
-    int type;
-    int code;
-    std::string text;
-    std::string sender;
-};
-
-// Everything posted under "NAKAMAOBJ_EVENT", with the object it came from.
-class EventLog {
-public:
-    EventLog() {
-        engine::NotificationCenter::getInstance()->addObserver(this, kNakamaObjEvent, [this](engine::Ref* object) {
-            auto* o = static_cast<NakamaObj*>(object);
-            events.push_back({o, o->eventType, o->eventCode, o->eventText, o->eventSender});
-            if (onEvent) onEvent(events.back());
-        });
-    }
-    ~EventLog() { engine::NotificationCenter::getInstance()->removeAllObservers(this); }
-
-    std::vector<Event> of(NakamaObj* o, int type = 0) const {
-        std::vector<Event> out;
-        for (const auto& e : events)
-            if (e.object == o && (type == 0 || e.type == type)) out.push_back(e);
-        return out;
-    }
-    bool has(NakamaObj* o, int type) const { return !of(o, type).empty(); }
-
-    std::vector<Event> events;
-    std::function<void(const Event&)> onEvent;
-};
+using sessiontest::Event;
+using sessiontest::EventLog;
 
 std::string uniqueId(const char* tag) {
     static std::atomic<int> n{0};

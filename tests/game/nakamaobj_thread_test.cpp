@@ -15,6 +15,7 @@
 #include "../nakama/StandInServer.h"
 #include "engine/NotificationCenter.h"
 #include "game/battle/NakamaObj.h"
+#include "session_events.h"
 
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
@@ -23,31 +24,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Event {
-    NakamaObj* object;
-    int type;
-    std::string text;
-};
-
-class Events {
-public:
-    Events() {
-        engine::NotificationCenter::getInstance()->addObserver(this, kNakamaObjEvent, [this](engine::Ref* object) {
-            auto* o = static_cast<NakamaObj*>(object);
-            all.push_back({o, o->eventType, o->eventText});
-        });
-    }
-    ~Events() { engine::NotificationCenter::getInstance()->removeAllObservers(this); }
-    std::vector<Event> of(NakamaObj* o, int type = 0) const {
-        std::vector<Event> out;
-        for (const auto& e : all)
-            if (e.object == o && (type == 0 || e.type == type)) out.push_back(e);
-        return out;
-    }
-    std::size_t count(NakamaObj* o, int type = 0) const { return of(o, type).size(); }
-
-    std::vector<Event> all;
-};
+using sessiontest::Event;
+using sessiontest::EventLog;
 
 std::string uniqueId(const char* tag) {
     static std::atomic<int> n{0};
@@ -90,7 +68,7 @@ protected:
     }
 
     std::unique_ptr<StandInServer> server_;
-    Events events_;
+    EventLog events_;
 };
 
 TEST_F(NakamaObjThreads, ConnectWhileConnectedReplacesTheSocket) {
@@ -147,7 +125,7 @@ TEST_F(NakamaObjThreads, AMatchFormsInEveryJoinOrder) {
     for (int order : {0, 1, 2}) {
         SCOPED_TRACE("join order " + std::to_string(order));
         start({"--join-order", std::to_string(order)});
-        events_.all.clear();  // new objects may take the addresses of the last round's
+        events_.events.clear();  // new objects may take the addresses of the last round's
         auto a = connected("order-a");
         auto b = connected("order-b");
         inMatch(a.get(), b.get());
