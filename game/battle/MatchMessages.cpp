@@ -2,9 +2,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "game/data/FastJson.h"
 #include "game/data/JsonGuard.h"
 #include "game/data/JsonWriter.h"
 
@@ -130,6 +132,40 @@ private:
     }
 };
 
+// The usual message, read by simdjson; false when it does not take the text and the general
+// reading decides. `valid` says whether it is a message.
+bool ReadFast(const char* text, std::size_t length, Message& out) {
+    simdjson::dom::element root;
+    if (!fastjson::Parse(text, length, root)) return false;
+    simdjson::dom::object members;
+    if (root.get_object().get(members)) return true;  // JSON, but no object: no message
+    bool tagIsString = false;
+    // Members in their order, each replacing what one of the same name held.
+    for (const simdjson::dom::key_value_pair member : members) {
+        const std::string_view key = member.key;
+        const simdjson::dom::element& value = member.value;
+        if (key == "TAG") {
+            std::string_view tag;
+            tagIsString = value.get_string().get(tag) == simdjson::SUCCESS;
+            out.tag.assign(tagIsString ? tag : std::string_view());
+        } else if (key == "rand") {
+            out.rand = fastjson::IntegerIn(value, INT_MIN, INT_MAX);
+        } else if (key == "index") {
+            out.index = fastjson::IntegerIn(value, INT_MIN, INT_MAX);
+        } else if (key == "color") {
+            out.color = fastjson::IntegerIn(value, INT_MIN, INT_MAX);
+        } else if (key == "win") {
+            out.win = fastjson::IntegerIn(value, INT_MIN, INT_MAX);
+        } else if (key == "ready") {
+            bool ready = false;
+            out.ready = value.is_bool() && value.get_bool().get(ready) == simdjson::SUCCESS && ready;
+        }
+    }
+    if (!tagIsString) out = Message();
+    out.valid = tagIsString;
+    return true;
+}
+
 }  // namespace
 
 std::string WhosHost(int number) { return Tagged(kTagWhosHost, JsonObject().SetInt("rand", number)); }
@@ -145,7 +181,10 @@ std::string SetColor(int colour, int index) {
 std::string Result(int win) { return Tagged(kTagResult, JsonObject().SetInt("win", win)); }
 
 Message Parse(const char* text, std::size_t length) {
-    if (!text || !jsonguard::Admissible(text, length)) return Message();
+    if (!text) return Message();
+    Message fast;
+    if (ReadFast(text, length, fast)) return fast;
+    if (!jsonguard::Admissible(text, length)) return Message();
     MemberReader reader;
     if (!json::sax_parse(text, text + length, &reader) || !reader.object || !reader.tagIsString) return Message();
     reader.message.valid = true;

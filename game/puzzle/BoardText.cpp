@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "game/data/FastJson.h"
 
 namespace board {
 
@@ -447,6 +450,45 @@ bool Reader::ReadBoard(int (&rows)[flood::kMaxSide][flood::kMaxSide], int& width
     return NextToken() == -1;
 }
 
+// The usual board text, read by simdjson with the members' rules above; false when it does
+// not take the text and the reader above decides.
+enum class Fast { NotTaken, NotAnObject, Object };
+
+// The number of a member named as the writer names rows and columns, or -1.
+int NumberKey(std::string_view name) {
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return name[0] - '0';
+    if (name.size() == 2 && name[0] == '1' && name[1] >= '0' && name[1] <= '9') return 10 + (name[1] - '0');
+    return -1;
+}
+
+Fast ReadBoardFast(const char* text, size_t length, int (&rows)[flood::kMaxSide][flood::kMaxSide], int& width,
+                   int& height) {
+    simdjson::dom::element root;
+    if (!fastjson::Parse(text, length, root)) return Fast::NotTaken;
+    simdjson::dom::object members;
+    if (root.get_object().get(members)) return Fast::NotAnObject;
+    width = 0;
+    height = 0;
+    for (auto& row : rows)
+        for (int& cell : row) cell = 0;
+    for (const simdjson::dom::key_value_pair member : members) {
+        if (member.key == "width") {
+            width = fastjson::IntegerIn(member.value, 1, flood::kMaxSide);
+        } else if (member.key == "height") {
+            height = fastjson::IntegerIn(member.value, 1, flood::kMaxSide);
+        } else if (const int y = NumberKey(member.key); y >= 0) {
+            int (&row)[flood::kMaxSide] = rows[y];
+            for (int& cell : row) cell = 0;
+            simdjson::dom::object cells;
+            if (member.value.get_object().get(cells)) continue;
+            for (const simdjson::dom::key_value_pair cell : cells)
+                if (const int x = NumberKey(cell.key); x >= 0)
+                    row[x] = fastjson::IntegerIn(cell.value, 0, flood::kColourCount - 1);
+        }
+    }
+    return Fast::Object;
+}
+
 }  // namespace
 
 std::string ExportBoard(const flood::Cells& cells, int width, int height) {
@@ -493,7 +535,10 @@ ReadResult ImportBoard(const char* text, size_t length, flood::Cells& cells, int
                        int& height) {
     int rows[flood::kMaxSide][flood::kMaxSide];
     int w = 0, h = 0;
-    if (!text || !Reader(text, length).ReadBoard(rows, w, h)) {
+    Fast fast = ReadBoardFast(text, length, rows, w, h);
+    if (fast == Fast::NotTaken)
+        fast = text && Reader(text, length).ReadBoard(rows, w, h) ? Fast::Object : Fast::NotAnObject;
+    if (fast == Fast::NotAnObject) {
         width = 0;
         height = 0;
         return ReadResult::NotAnObject;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <vector>
@@ -65,6 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (!flood::IsColour(cells[y][x])) std::abort();
+
+    // A byte order mark in front sends the text the general way; both ways read alike.
+    if (size == 0 || data[0] != 0xEF) {
+        static flood::Cells general;
+        std::memcpy(general, cells, sizeof general);
+        int w = width, h = height;
+        const std::string marked = "\xEF\xBB\xBF" + std::string(reinterpret_cast<const char*>(data), size);
+        if (board::ImportBoard(marked.data(), marked.size(), general, w, h) != result) std::abort();
+        if (w != width || h != height || std::memcmp(general, cells, sizeof general) != 0) std::abort();
+    }
 
     // Play both corners once, as a battle would.
     flood::IsSolved(cells, visited, width, height, 2);

@@ -15,7 +15,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     detail::RtMessage m;
     std::string why;
-    if (!detail::parseRtMessage(text, m, why)) {
+    const bool read = detail::parseRtMessage(text, m, why);
+    // A byte order mark in front sends a relayed match message the general way instead of the
+    // quick one; both ways read alike.
+    if (size == 0 || data[0] != 0xEF) {
+        detail::RtMessage general;
+        std::string generalWhy;
+        if (detail::parseRtMessage("\xEF\xBB\xBF" + text, general, generalWhy) != read || generalWhy != why) std::abort();
+        if (read && (general.kind != m.kind || general.cid != m.cid)) std::abort();
+        if (read && m.kind == detail::RtMessage::Kind::MatchData) {
+            const NMatchData &a = m.matchData, &b = general.matchData;
+            if (a.matchId != b.matchId || a.opCode != b.opCode || a.data != b.data || a.reliable != b.reliable ||
+                a.presence.userId != b.presence.userId || a.presence.sessionId != b.presence.sessionId ||
+                a.presence.username != b.presence.username || a.presence.persistence != b.presence.persistence ||
+                a.presence.status != b.presence.status)
+                std::abort();
+        }
+    }
+    if (!read) {
         if (why.empty()) std::abort();
         return 0;
     }

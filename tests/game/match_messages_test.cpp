@@ -72,8 +72,24 @@ TEST(MatchMessages, ReadsWhatADocumentWouldOnTrickyTexts) {
         R"( {"TAG" : "A" , "index" : 1 } )",           R"({"TAG":"A","index":01})",
         R"({"TAG":"A","x":[[[],{}],null,true,1.5]})",  R"({})",
         "",                                            "{\"TAG\":\"A\"}\n",
+        // texts the quick reading leaves to the general one
+        "\xEF\xBB\xBF{\"TAG\":\"A\",\"win\":1}",    "\xEF\xBB\xBF\xEF\xBB\xBF{\"TAG\":\"A\"}",
+        R"({"TAG":"A","rand":123456789012345678901234567890,"win":3})",
+        R"({"TAG":"A","index":-9223372036854775809,"color":2})",
+        R"({"TAG":"A","ready":true,"x":1e400})",
     };
     for (const char* text : texts) ExpectSameReading(text);
+    using namespace std::string_literals;
+    ExpectSameReading("{\"TAG\":\"A\"}\0"s);
+    ExpectSameReading("{\"TAG\":\"A\0\"}"s);
+    // Nesting up to the guard's limit is read; one more is refused, whichever way it is read.
+    for (int depth : {jsonguard::kMaxDepth - 1, jsonguard::kMaxDepth, jsonguard::kMaxDepth + 1}) {
+        const std::string nested = std::string(static_cast<std::size_t>(depth - 1), '[') +
+                                   std::string(static_cast<std::size_t>(depth - 1), ']');
+        const std::string text = R"({"TAG":"A","rand":4,"x":)" + nested + "}";
+        ExpectSameReading(text);
+        EXPECT_EQ(match::Parse(text).valid, depth <= jsonguard::kMaxDepth) << depth;
+    }
 }
 
 TEST(MatchMessages, ReadsWhatADocumentWouldOnBoardTextsAndTheirDamage) {

@@ -2,6 +2,9 @@
 // malformed ones a broken server or a proxy can produce.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "nakama/detail/Parse.h"
@@ -140,6 +143,101 @@ TEST(Realtime, MatchDataDecodesPayloadAndStringOpCode) {
     EXPECT_EQ(m.matchData.opCode, 0);
     EXPECT_EQ(m.matchData.data, "");
     EXPECT_FALSE(m.matchData.reliable);
+}
+
+// A relayed match message is read by a quicker parser than the other envelopes; a byte order
+// mark in front sends the same text the general way (the quicker one refuses it), and both
+// must give the same answer to anything.
+void ExpectSameReadingBothWays(const std::string& text) {
+    RtMessage quick, general;
+    std::string quickWhy, generalWhy;
+    const bool quickRead = parseRtMessage(text, quick, quickWhy);
+    const bool generalRead = parseRtMessage("\xEF\xBB\xBF" + text, general, generalWhy);
+    const std::string shown = testing::PrintToString(text);
+    ASSERT_EQ(quickRead, generalRead) << shown;
+    EXPECT_EQ(quickWhy, generalWhy) << shown;
+    if (!quickRead) return;
+    EXPECT_EQ(quick.kind, general.kind) << shown;
+    EXPECT_EQ(quick.cid, general.cid) << shown;
+    const NMatchData &a = quick.matchData, &b = general.matchData;
+    EXPECT_EQ(a.matchId, b.matchId) << shown;
+    EXPECT_EQ(a.opCode, b.opCode) << shown;
+    EXPECT_EQ(a.data, b.data) << shown;
+    EXPECT_EQ(a.reliable, b.reliable) << shown;
+    EXPECT_EQ(a.presence.userId, b.presence.userId) << shown;
+    EXPECT_EQ(a.presence.sessionId, b.presence.sessionId) << shown;
+    EXPECT_EQ(a.presence.username, b.presence.username) << shown;
+    EXPECT_EQ(a.presence.persistence, b.presence.persistence) << shown;
+    EXPECT_EQ(a.presence.status, b.presence.status) << shown;
+}
+
+TEST(Realtime, RelayedMatchDataReadsAsTheGeneralWayDoes) {
+    const char* texts[] = {
+        // as a server relays it, and with members left out or given twice (the last counts)
+        R"({"match_data":{"match_id":"m.","presence":{"user_id":"u","session_id":"s","username":"n","persistence":true,"status":"x"},"op_code":"1","data":"aGk=","reliable":true}})",
+        R"({"match_data":{}})",
+        R"({"cid":"7","match_data":{"op_code":"2"}})",
+        R"({"match_data":{"op_code":"2"},"cid":"7"})",
+        R"({"match_data":{"match_id":"a","match_id":5,"data":"aGk=","data":null}})",
+        R"({"match_data":{"presence":{"user_id":"u"},"presence":7}})",
+        R"({"match_data":{"presence":7,"presence":{"user_id":"u","user_id":"v"}}})",
+        R"({"match_data":{"reliable":true,"reliable":1}})",
+        R"({"match_data":{"op_code":1},"match_data":{"op_code":2}})",
+        R"({"cid":"1","cid":"2","match_data":{}})",
+        R"({"cid":"1","cid":2,"match_data":{}})",
+        // op codes: strings of digits, numbers, and what reads as 0
+        R"({"match_data":{"op_code":"-9223372036854775808"}})",
+        R"({"match_data":{"op_code":"9223372036854775808"}})",
+        R"({"match_data":{"op_code":"123456789012345678901"}})",
+        R"({"match_data":{"op_code":" 1"}})",
+        R"({"match_data":{"op_code":"-"}})",
+        R"({"match_data":{"op_code":""}})",
+        R"({"match_data":{"op_code":3}})",
+        R"({"match_data":{"op_code":-3}})",
+        R"({"match_data":{"op_code":18446744073709551615}})",
+        R"({"match_data":{"op_code":184467440737095516150}})",
+        R"({"match_data":{"op_code":1.5}})",
+        R"({"match_data":{"op_code":true}})",
+        // data that is not base64, or not a string
+        R"({"match_data":{"data":"%%"}})",
+        R"({"match_data":{"data":"a"}})",
+        R"({"match_data":{"data":"-_8"}})",
+        R"({"match_data":{"data":["aGk="]}})",
+        // other members beside it, other shapes of it, and what is no message at all
+        R"({"cid":5,"match_data":{}})",
+        R"({"match_data":{},"pong":{}})",
+        R"({"match_data":[]})",
+        R"({"match_data":"x"})",
+        R"({"match_data":{"match_id":"\u00e9\ud83d\ude00","presence":{"username":"\u0000"}}})",
+        R"({"match_data":{"x":[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]}})",
+        R"({"match_data":{"match_id":"\ud800"}})",
+        "{\"match_data\":{\"match_id\":\"\xC0\xAF\"}}",
+        R"({"match_data":{}} x)",
+        R"([{"match_data":{}}])",
+        "",
+    };
+    for (const char* text : texts) ExpectSameReadingBothWays(text);
+}
+
+TEST(Realtime, RelayedMatchDataReadsAsTheGeneralWayDoesWhenDamaged) {
+    std::string board = "{\n  \"0\" : {\n    \"0\" : 3,\n    \"1\" : 5\n  },\n  \"TAG\" : \"PUZZLE\"\n}";
+    for (int i = 0; i < 40; ++i) board += static_cast<char>(' ' + i * 7 % 90);
+    const std::string relayed =
+        R"({"match_data":{"match_id":"6a1d1c35-0b9e-4b5a-9b57-3d8e6f0f4a11.","presence":{"user_id":"0b6e54a2","session_id":"4f3e2d1c","username":"host"},"op_code":"1","data":")" +
+        encodeBase64(board) + R"(","reliable":true}})";
+    ExpectSameReadingBothWays(relayed);
+    std::mt19937 random(5);
+    const std::string pieces = "{}[],:\"0 -1e.\\tnux=+/A";
+    for (int round = 0; round < 3000; ++round) {
+        std::string damaged = relayed;
+        const std::size_t at = random() % damaged.size();
+        switch (round % 3) {
+            case 0: damaged[at] = pieces[random() % pieces.size()]; break;
+            case 1: damaged.erase(at, 1 + random() % 4); break;
+            default: damaged.insert(at, damaged.substr(at, 1 + random() % 8)); break;
+        }
+        ExpectSameReadingBothWays(damaged);
+    }
 }
 
 TEST(Realtime, MalformedEnvelopesAreRefusedWithAReason) {

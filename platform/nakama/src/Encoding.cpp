@@ -73,7 +73,7 @@ std::string encodeBase64(const std::string& in) {
     return out;
 }
 
-std::optional<std::string> decodeBase64(const std::string& text) {
+std::optional<std::string> decodeBase64(std::string_view text) {
     // The value of each character (both alphabets), -1 for one that is none.
     static const auto values = [] {
         std::array<signed char, 256> v{};

@@ -46,18 +46,20 @@ std::int64_t int64Of(const json* m) {
     if (!m) return 0;
     if (m->is_number_integer()) return m->get<std::int64_t>();
     if (m->is_number_unsigned()) return static_cast<std::int64_t>(m->get<std::uint64_t>());
-    if (m->is_string()) {
-        const std::string& s = m->get_ref<const std::string&>();
-        if (s.empty() || s.size() > 20) return 0;
-        std::size_t i = (s[0] == '-') ? 1 : 0;
-        if (i == s.size()) return 0;
-        for (std::size_t k = i; k < s.size(); ++k)
-            if (!std::isdigit(static_cast<unsigned char>(s[k]))) return 0;
-        errno = 0;
-        long long v = std::strtoll(s.c_str(), nullptr, 10);
-        return errno ? 0 : static_cast<std::int64_t>(v);
-    }
+    if (m->is_string()) return int64OfText(m->get_ref<const std::string&>());
     return 0;
+}
+
+std::int64_t int64OfText(std::string_view s) {
+    if (s.empty() || s.size() > 20) return 0;
+    std::size_t i = (s[0] == '-') ? 1 : 0;
+    if (i == s.size()) return 0;
+    for (std::size_t k = i; k < s.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(s[k]))) return 0;
+    const std::string digits(s);
+    errno = 0;
+    long long v = std::strtoll(digits.c_str(), nullptr, 10);
+    return errno ? 0 : static_cast<std::int64_t>(v);
 }
 std::int64_t int64(const json& j, const char* key) { return int64Of(member(j, key)); }
 int int32(const json& j, const char* key) {

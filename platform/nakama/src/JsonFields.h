@@ -4,6 +4,7 @@
 // the server leaves out members at their default values.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,8 @@ std::string str(const json& j, const char* key);
 bool flag(const json& j, const char* key);
 // int64 fields arrive as JSON strings, int32 as numbers; either is accepted for both.
 std::int64_t int64Of(const json* m);
+// The text of an int64 field: an optional minus and digits that fit, else 0.
+std::int64_t int64OfText(std::string_view text);
 std::int64_t int64(const json& j, const char* key);
 int int32(const json& j, const char* key);
 // An RFC 3339 time member in ms since the epoch; 0 when absent or unreadable.

@@ -1,6 +1,10 @@
 // The realtime socket's envelopes: the parser of those the server sends and the writers of
 // those the client sends.
 #include <memory>
+#include <optional>
+#include <string_view>
+
+#include <simdjson.h>
 
 #include "JsonFields.h"
 #include "nakama/detail/Parse.h"
@@ -56,9 +60,112 @@ json envelope(const std::string& cid, const char* member, json body) {
     return j;
 }
 
+// --- the relayed match message, read without a document ---------------------------------
+//
+// In a battle nearly every message is "match_data", a board text in base64; building the
+// general parser's document of it cost several times the rest of the path. simdjson reads it
+// in one pass. It refuses a few texts the general parser takes (a byte order mark, integers
+// beyond 64 bits), and every text it refuses or that is anything but a plain relayed message
+// is read the general way, so both ways accept the same texts and give the same message.
+
+constexpr std::size_t kFastLimit = 64 * 1024;  // a 20 x 20 board's message is about 8 KB
+constexpr std::size_t kFastDepth = 16;
+
+// One per I/O thread: each reads its own socket's messages.
+struct FastParser {
+    simdjson::dom::parser parser{kFastLimit};
+    // Unallocated, it would take the default depth on its first text: it is not used then.
+    bool ready = parser.allocate(4096, kFastDepth) == simdjson::SUCCESS;
+};
+
+using Element = simdjson::dom::element;
+
+// A member as the general readers see it: the value of the last member of that name.
+std::string fastStr(const Element& value) {
+    std::string_view s;
+    return value.get_string().get(s) ? std::string() : std::string(s);
+}
+bool fastFlag(const Element& value) {
+    bool b = false;
+    return value.is_bool() && !value.get_bool().get(b) && b;
+}
+std::int64_t fastInt64(const Element& value) {
+    std::int64_t i;
+    if (value.is_int64() && !value.get_int64().get(i)) return i;
+    std::uint64_t u;
+    if (value.is_uint64() && !value.get_uint64().get(u)) return static_cast<std::int64_t>(u);
+    std::string_view s;
+    if (!value.get_string().get(s)) return int64OfText(s);
+    return 0;
+}
+
+NUserPresence fastPresence(const Element& value) {
+    NUserPresence p;
+    simdjson::dom::object members;
+    if (value.get_object().get(members)) return p;
+    for (const simdjson::dom::key_value_pair m : members) {
+        if (m.key == "user_id") p.userId = fastStr(m.value);
+        else if (m.key == "session_id") p.sessionId = fastStr(m.value);
+        else if (m.key == "username") p.username = fastStr(m.value);
+        else if (m.key == "persistence") p.persistence = fastFlag(m.value);
+        else if (m.key == "status") p.status = fastStr(m.value);
+    }
+    return p;
+}
+
+// True when the text was a relayed match message and `out` holds it.
+bool readRelayedMatchData(const std::string& text, RtMessage& out) {
+    thread_local FastParser fast;
+    if (!fast.ready || text.size() > kFastLimit) return false;
+    Element root;
+    simdjson::dom::object envelope;
+    if (fast.parser.parse(text).get(root) || root.get_object().get(envelope)) return false;
+    // One "match_data" member and at most one "cid", as received: anything else (a name given
+    // twice among them) is left to the general way.
+    std::optional<Element> body;
+    std::optional<std::string> cid;
+    for (const simdjson::dom::key_value_pair m : envelope) {
+        if (m.key == "match_data" && !body) {
+            body = m.value;
+        } else if (m.key == "cid" && !cid) {
+            std::string_view s;
+            if (m.value.get_string().get(s)) return false;
+            cid = std::string(s);
+        } else {
+            return false;
+        }
+    }
+    simdjson::dom::object members;
+    if (!body || body->get_object().get(members)) return false;
+    NMatchData data;
+    std::string_view base64;
+    for (const simdjson::dom::key_value_pair m : members) {
+        if (m.key == "match_id") {
+            data.matchId = fastStr(m.value);
+        } else if (m.key == "presence") {
+            data.presence = fastPresence(m.value);
+        } else if (m.key == "op_code") {
+            data.opCode = fastInt64(m.value);
+        } else if (m.key == "data") {
+            if (m.value.get_string().get(base64)) base64 = std::string_view();
+        } else if (m.key == "reliable") {
+            data.reliable = fastFlag(m.value);
+        }
+    }
+    auto bytes = decodeBase64(base64);
+    if (!bytes) return false;  // the general way says why
+    data.data = std::move(*bytes);
+    out = RtMessage();
+    out.cid = std::move(cid);
+    out.kind = RtMessage::Kind::MatchData;
+    out.matchData = std::move(data);
+    return true;
+}
+
 }  // namespace
 
 bool parseRtMessage(const std::string& text, RtMessage& out, std::string& why) {
+    if (readRelayedMatchData(text, out)) return true;
     json j = parseJson(text);
     if (!j.is_object()) {
         why = "the realtime message is not a JSON object";

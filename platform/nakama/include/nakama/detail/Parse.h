@@ -3,6 +3,7 @@
 // never throws: it returns false (with a reason) or a null/empty result on malformed input.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nakama/NTypes.h"
@@ -13,7 +14,7 @@ std::string encodeBase64(const std::string& bytes);
 // The same characters appended to a text that is being written.
 void appendBase64(std::string& out, const std::string& bytes);
 // Standard or URL-safe alphabet, padded or not; nullopt when it is not base64.
-std::optional<std::string> decodeBase64(const std::string& text);
+std::optional<std::string> decodeBase64(std::string_view text);
 std::string urlEncode(const std::string& text);
 
 // RFC 3339 time ("2026-12-23T11:41:37Z", fractions and offsets allowed) to ms since the epoch.

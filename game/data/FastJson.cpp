@@ -1,0 +1,33 @@
+#include "game/data/FastJson.h"
+
+#include <cstdint>
+
+#include "game/data/JsonGuard.h"
+
+namespace fastjson {
+
+namespace {
+
+struct ThreadParser {
+    simdjson::dom::parser parser{kMaxLength};
+    // Unallocated it would take simdjson's own depth on its first text, so it is not used then.
+    bool ready = parser.allocate(4096, jsonguard::kMaxDepth) == simdjson::SUCCESS;
+};
+
+}  // namespace
+
+bool Parse(const char* text, std::size_t length, simdjson::dom::element& root) {
+    thread_local ThreadParser fast;
+    if (!text || !fast.ready || length > kMaxLength) return false;
+    return fast.parser.parse(text, length).get(root) == simdjson::SUCCESS;
+}
+
+int IntegerIn(const simdjson::dom::element& value, long long lo, long long hi) {
+    // simdjson keeps only integers above the int64 range as unsigned: none is in lo..hi.
+    std::int64_t v;
+    if (value.is_int64() && value.get_int64().get(v) == simdjson::SUCCESS && v >= lo && v <= hi)
+        return static_cast<int>(v);
+    return 0;
+}
+
+}  // namespace fastjson
