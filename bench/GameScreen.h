@@ -1,7 +1,7 @@
 #pragma once
 // The whole game in the benchmark's process, headless at 640 x 1136, started with the
 // command-line flags given (after --headless --seed 5 --lang en) on a data folder of its own,
-// and run past the logo and the cross-fade.
+// and run past the logo, the cross-fade and the first screen's entrance (3 s of frames).
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -33,13 +33,20 @@ struct GameScreen {
 
     // drawEveryFrame: every frame drawn, as a window draws a changing screen; otherwise frames
     // are only counted as drawn (Director::lastFrameRendered) and pictures made for shots.
-    GameScreen(const std::vector<std::string>& flags, bool drawEveryFrame) {
+    // aid: the colour-blind aid on, in the settings as the player's switch leaves them, before
+    // the game reads them.
+    GameScreen(const std::vector<std::string>& flags, bool drawEveryFrame, bool aid = false) {
         char pattern[] = "/tmp/tintfeud-bench-XXXXXX";
         if (!mkdtemp(pattern)) return;
         dataDir = pattern;
         engine::FileUtils* files = engine::FileUtils::getInstance();
         files->setResourceRoot(std::string(TINTFEUD_SOURCE_DIR) + "/resources/");
         files->setWritablePath(dataDir + "/");
+        if (aid) {
+            engine::UserDefault::getInstance()->setBoolForKey("aid_on", true);
+            engine::UserDefault::getInstance()->flush();
+            engine::UserDefault::destroyInstance();
+        }
         engine::Application::setCurrentLanguageCode("en");
         engine::HostOptions hostOptions;
         hostOptions.headless = true;
@@ -81,6 +88,22 @@ struct GameScreen {
     }
     GameScreen(const GameScreen&) = delete;
     GameScreen& operator=(const GameScreen&) = delete;
+
+    // One frame of the screen as it stands, drawn even when nothing changed, with no time
+    // passing: the cost of a frame and nothing else.
+    void frame() {
+        auto* director = engine::Director::getInstance();
+        director->setNeedsRedraw();
+        director->mainLoop(0.f);
+    }
 };
+
+// The flags that open the game straight on a board of side x side, for one player or two on
+// one device.
+inline std::vector<std::string> boardFlags(int side, bool twoPlayers) {
+    std::vector<std::string> flags{"--play-stage", "4", "--board", std::to_string(side) + "x" + std::to_string(side)};
+    if (twoPlayers) flags.push_back("--two-players");
+    return flags;
+}
 
 }  // namespace bench

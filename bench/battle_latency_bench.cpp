@@ -11,9 +11,6 @@
 //   what a player waits, polling included.
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include "../tests/game/battle_harness.h"
 #include "../tests/nakama/StandInServer.h"
+#include "EchoFloor.h"
 #include "game/puzzle/BoardText.h"
 #include "nakama/detail/Parse.h"
 
@@ -164,75 +158,25 @@ BENCHMARK(BM_MoveRoundTrip_FramesAsFastAsPossible)->UseManualTime()->Unit(benchm
 void BM_MoveRoundTrip_FramesAt60Hz(benchmark::State& state) { RunMoves(state, true); }
 BENCHMARK(BM_MoveRoundTrip_FramesAt60Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
-// A Node process echoing WebSocket frames, for the floor.
-struct EchoServer {
-    pid_t pid = -1;
-    int port = 0;
-    int in = -1;
-    EchoServer() {
-        int i[2], o[2];
-        if (::pipe(i) || ::pipe(o)) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(i[0], 0);
-            ::dup2(o[1], 1);
-            std::string script = std::string(TINTFEUD_SOURCE_DIR) + "/tests/server/echo.js";
-            ::execlp("node", "node", script.c_str(), "0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(i[0]);
-        ::close(o[1]);
-        in = i[1];
-        std::string line;
-        char c;
-        pollfd p{o[0], POLLIN, 0};
-        while (::poll(&p, 1, 10000) > 0 && ::read(o[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(o[0]);
-        if (line.rfind("listening ", 0) == 0) port = std::atoi(line.c_str() + 10);
-    }
-    ~EchoServer() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (in >= 0) ::close(in);
-    }
-};
-
 void BM_BareWebSocketFloor(benchmark::State& state) {
-    EchoServer echo;
-    if (echo.port == 0) return state.SkipWithError("no echo server");
-    namespace ws = boost::beast::websocket;
-    boost::asio::io_context io;
-    ws::stream<boost::asio::ip::tcp::socket> s(io);
-    boost::system::error_code ec;
-    s.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(echo.port)}, ec);
-    s.next_layer().set_option(boost::asio::ip::tcp::no_delay(true), ec);
-    if (!ec) s.handshake("127.0.0.1", "/", ec);
-    if (ec) return state.SkipWithError("cannot reach the echo server");
+    bench::EchoFloor floor;
+    if (floor.error) return state.SkipWithError(floor.error);
     // The frames the two clients send for one move: the joiner's move, the host's board.
     const std::string matchId = "6a1d1c35-0b9e-4b5a-9b57-3d8e6f0f4a11.";
     const std::string frames[2] = {
         Nakama::detail::rtMatchDataSend(matchId, match::kOpJoinerToHost, match::SetColor(3, 1), {}, true),
         Nakama::detail::rtMatchDataSend(matchId, match::kOpHostToJoiner, StartBoard(), {}, true),
     };
-    s.text(true);
-    boost::beast::flat_buffer buf;
     std::vector<double> us;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        for (const std::string& frame : frames) {
-            s.write(boost::asio::buffer(frame), ec);
-            s.read(buf, ec);
-            if (ec) return state.SkipWithError("echo failed");
-            buf.consume(buf.size());
-        }
+        for (const std::string& frame : frames)
+            if (!floor.echo(frame)) return state.SkipWithError(floor.error);
         const double t = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
         state.SetIterationTime(t / 1e6);
         us.push_back(t);
     }
     reportPercentiles(state, us);
-    s.close(ws::close_code::normal, ec);
 }
 BENCHMARK(BM_BareWebSocketFloor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

@@ -8,23 +8,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "DesktopServices.h"
-#include "GameFactory.h"
-#include "Options.h"
+#include "GameScreen.h"
 #include "engine/Actions.h"
-#include "engine/Application.h"
-#include "engine/AudioPlayer.h"
 #include "engine/Director.h"
-#include "engine/FileUtils.h"
 #include "engine/Host.h"
-#include "engine/JniHelper.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Renderer.h"
@@ -32,9 +25,7 @@
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "engine/Types.h"
-#include "engine/UserDefault.h"
 #include "engine/View.h"
-#include "game/locale/LocalizedString.h"
 
 namespace {
 
@@ -194,76 +185,14 @@ void BM_PlainSdlFloor(benchmark::State& state) {
 BENCHMARK(BM_PlainSdlFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // --- the board screen --------------------------------------------------------------------
-// The game itself, headless at 640 x 1136, opened straight on a board of side x side for one
-// or two players (as --play-stage 4 --board NxN [--two-players] --seed 5), every frame drawn;
-// with the colour-blind aid on when the settings say so, as the player's switch leaves them.
-
-struct BoardScreen {
-    std::string dataDir;
-    std::unique_ptr<engine::Host> host;
-    std::unique_ptr<engine::Application> app;
-    bool ok = false;
-
-    BoardScreen(int side, bool twoPlayers, bool aid = false) {
-        char pattern[] = "/tmp/tintfeud-bench-XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        dataDir = pattern;
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        files->setResourceRoot(std::string(TINTFEUD_SOURCE_DIR) + "/resources/");
-        files->setWritablePath(dataDir + "/");
-        if (aid) {
-            engine::UserDefault::getInstance()->setBoolForKey("aid_on", true);
-            engine::UserDefault::getInstance()->flush();
-            engine::UserDefault::destroyInstance();
-        }
-        engine::Application::setCurrentLanguageCode("en");
-        engine::HostOptions hostOptions;
-        hostOptions.headless = true;
-        hostOptions.width = kWidth;
-        hostOptions.height = kHeight;
-        hostOptions.drawEveryFrame = true;
-        host = std::make_unique<engine::Host>(hostOptions);
-        std::string error;
-        if (!host->init(&error)) return;
-        engine::AudioPlayer::setInstance(std::make_unique<engine::RecordingAudioPlayer>());
-        DesktopServiceOptions services;
-        services.headless = true;
-        installDesktopServices(services);
-        const std::string board = std::to_string(side) + "x" + std::to_string(side);
-        std::vector<const char*> argv{"tintfeud", "--headless", "--seed", "5", "--lang", "en",
-                                      "--play-stage", "4", "--board", board.c_str()};
-        if (twoPlayers) argv.push_back("--two-players");
-        Options options;
-        if (!parseOptions(int(argv.size()), argv.data(), options, error)) return;
-        app = createGameApplication(options);
-        if (!app || !host->launch(app.get())) return;
-        // The logo, the cross-fade and the board's own entrance.
-        auto* director = engine::Director::getInstance();
-        for (int i = 0; i < 180; ++i) director->mainLoop(1.f / 60.f);
-        ok = director->getRunningScene() != nullptr;
-    }
-    ~BoardScreen() {
-        engine::Director::destroyInstance();
-        engine::UserDefault::destroyInstance();
-        app.reset();
-        removeDesktopServices();
-        engine::JniHelper::clearStandIns();
-        host.reset();
-        engine::FileUtils::destroyInstance();
-        LocalizedString::Destroy();
-        std::error_code ec;
-        if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
-    }
-    void frame() {
-        auto* director = engine::Director::getInstance();
-        director->setNeedsRedraw();
-        director->mainLoop(0.f);
-    }
-};
+// The game itself (GameScreen.h), headless at 640 x 1136, opened straight on a board of side x
+// side for one or two players (as --play-stage 4 --board NxN [--two-players] --seed 5), every
+// frame drawn; with the colour-blind aid on when the settings say so, as the player's switch
+// leaves them.
 
 // The board screen's frame through the engine: update, scene walk, draw list, SDL calls.
 void BM_BoardFrame(benchmark::State& state) {
-    BoardScreen screen(int(state.range(0)), state.range(1) == 2, state.range(2) == 1);
+    bench::GameScreen screen(bench::boardFlags(int(state.range(0)), state.range(1) == 2), true, state.range(2) == 1);
     if (!screen.ok) {
         state.SkipWithError("the board screen did not open");
         return;
@@ -456,7 +385,7 @@ std::vector<unsigned char> pixelsOf(const std::string& file) {
 }
 
 void BM_BoardFloor(benchmark::State& state) {
-    BoardScreen screen(int(state.range(0)), state.range(1) == 2);
+    bench::GameScreen screen(bench::boardFlags(int(state.range(0)), state.range(1) == 2), true);
     if (!screen.ok) {
         state.SkipWithError("the board screen did not open");
         return;

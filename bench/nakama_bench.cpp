@@ -4,10 +4,6 @@
 // (written, read back), and the CPU one idle tick() costs.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +12,8 @@
 #include <string>
 #include <vector>
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include "../tests/nakama/StandInServer.h"
+#include "EchoFloor.h"
 #include "game/battle/MatchMessages.h"
 #include "game/puzzle/BoardText.h"
 #include "game/puzzle/FloodRules.h"
@@ -126,67 +119,18 @@ void BM_MatchMessageThroughStandIn(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchMessageThroughStandIn)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-// A Node process echoing WebSocket frames, for the floor.
-struct EchoServer {
-    pid_t pid = -1;
-    int port = 0;
-    int in = -1;
-    EchoServer() {
-        int i[2], o[2];
-        if (::pipe(i) || ::pipe(o)) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(i[0], 0);
-            ::dup2(o[1], 1);
-            std::string script = std::string(TINTFEUD_SOURCE_DIR) + "/tests/server/echo.js";
-            ::execlp("node", "node", script.c_str(), "0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(i[0]);
-        ::close(o[1]);
-        in = i[1];
-        std::string line;
-        char c;
-        pollfd p{o[0], POLLIN, 0};
-        while (::poll(&p, 1, 10000) > 0 && ::read(o[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(o[0]);
-        if (line.rfind("listening ", 0) == 0) port = std::atoi(line.c_str() + 10);
-    }
-    ~EchoServer() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (in >= 0) ::close(in);
-    }
-};
-
 void BM_BareWebSocketEcho(benchmark::State& state) {
-    EchoServer echo;
-    if (echo.port == 0) return state.SkipWithError("no echo server");
-    namespace ws = boost::beast::websocket;
-    boost::asio::io_context io;
-    ws::stream<boost::asio::ip::tcp::socket> s(io);
-    boost::system::error_code ec;
-    s.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(echo.port)}, ec);
-    s.next_layer().set_option(boost::asio::ip::tcp::no_delay(true), ec);
-    if (!ec) s.handshake("127.0.0.1", "/", ec);
-    if (ec) return state.SkipWithError("cannot reach the echo server");
+    bench::EchoFloor floor;
+    if (floor.error) return state.SkipWithError(floor.error);
     // The same bytes the client sends for one board message.
     const std::string frame = detail::rtMatchDataSend("6a1d1c35-0b9e-4b5a-9b57-3d8e6f0f4a11.", 1, boardText(), {}, true);
-    s.text(true);
-    boost::beast::flat_buffer buf;
     std::vector<double> us;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        s.write(boost::asio::buffer(frame), ec);
-        s.read(buf, ec);
-        if (ec) return state.SkipWithError("echo failed");
-        buf.consume(buf.size());
+        if (!floor.echo(frame)) return state.SkipWithError(floor.error);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
     reportPercentiles(state, us);
-    s.close(ws::close_code::normal, ec);
 }
 BENCHMARK(BM_BareWebSocketEcho)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

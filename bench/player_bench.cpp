@@ -57,16 +57,10 @@ std::optional<std::pair<float, float>> colourToPress(const json& tree, int& skip
     return std::nullopt;
 }
 
-std::vector<std::string> boardFlags(int side, bool twoPlayers) {
-    std::vector<std::string> flags{"--play-stage", "4", "--board", std::to_string(side) + "x" + std::to_string(side)};
-    if (twoPlayers) flags.push_back("--two-players");
-    return flags;
-}
-
 // Each press takes another colour than the last one, so every press is a move that repaints
 // the side's region (the board never fills: the region only ever takes two colours in turn).
 void BM_MovePressToFrame(benchmark::State& state) {
-    bench::GameScreen screen(boardFlags(int(state.range(0)), state.range(1) == 2), true);
+    bench::GameScreen screen(bench::boardFlags(int(state.range(0)), state.range(1) == 2), true);
     if (!screen.ok) return state.SkipWithError("the board screen did not open");
     auto* director = engine::Director::getInstance();
     int last = -1;
