@@ -138,44 +138,55 @@ BENCHMARK(BM_BareWebSocketEcho)->Unit(benchmark::kMicrosecond)->Iterations(2000)
 // board text and its frame; the joiner reads the frame the server relays (the same data under
 // "match_data", with the sender's presence), the message's tag and then the board. Argument:
 // 0 the writing side, 1 the reading side, 2 both (the figure beside the echo's round trip);
-// the reading side's steps alone: 3 the frame, 4 the message's tag, 5 the board.
+// the reading side's steps alone: 3 the frame, 4 the message's tag, 5 the board (each read
+// anew: alone, the board is parsed where in the whole it reuses the tag's reading).
 void BM_BoardMessageCodec(benchmark::State& state) {
     const int part = int(state.range(0));
-    flood::Cells cells;
-    std::srand(7);
-    flood::DrawBattleBoard(cells, 13, 13);
     const std::string matchId = "6a1d1c35-0b9e-4b5a-9b57-3d8e6f0f4a11.";
-    const std::string text = board::ExportBoard(cells, 13, 13);
-    const std::string relayed = R"({"match_data":{"match_id":")" + matchId +
-                                R"(","presence":{"user_id":"0b6e54a2-6a47-4c1e-9f0e-2f6c1f1d9a3b","session_id":"4f3e2d1c-5b6a-4978-8a9b-0c1d2e3f4a5b","username":"host"},"op_code":"1","data":")" +
-                                detail::encodeBase64(text) + R"(","reliable":true}})";
+    // Two boards taken in turn: every move brings a new board text, and a reader that kept
+    // the last text's reading must not be timed on a text it has already read.
+    struct Board {
+        flood::Cells cells;
+        std::string text, relayed;
+        detail::RtMessage received;
+    } boards[2];
+    std::srand(7);
+    std::string why;
+    for (Board& b : boards) {
+        flood::DrawBattleBoard(b.cells, 13, 13);
+        b.text = board::ExportBoard(b.cells, 13, 13);
+        b.relayed = R"({"match_data":{"match_id":")" + matchId +
+                    R"(","presence":{"user_id":"0b6e54a2-6a47-4c1e-9f0e-2f6c1f1d9a3b","session_id":"4f3e2d1c-5b6a-4978-8a9b-0c1d2e3f4a5b","username":"host"},"op_code":"1","data":")" +
+                    detail::encodeBase64(b.text) + R"(","reliable":true}})";
+        if (!detail::parseRtMessage(b.relayed, b.received, why)) return state.SkipWithError(why.c_str());
+    }
+    if (boards[0].text == boards[1].text) return state.SkipWithError("the two boards are the same");
     flood::Cells read{};
     int width = 0, height = 0;
-    detail::RtMessage received;
-    std::string why;
-    if (!detail::parseRtMessage(relayed, received, why)) return state.SkipWithError(why.c_str());
+    std::size_t turn = 0;
     for (auto _ : state) {
+        const Board& b = boards[turn++ & 1];
+        const std::string& data = b.received.matchData.data;
         if (part == 3) {
             detail::RtMessage m;
-            benchmark::DoNotOptimize(detail::parseRtMessage(relayed, m, why));
+            benchmark::DoNotOptimize(detail::parseRtMessage(b.relayed, m, why));
             continue;
         }
         if (part == 4) {
-            benchmark::DoNotOptimize(match::Parse(received.matchData.data).valid);
+            benchmark::DoNotOptimize(match::Parse(data).valid);
             continue;
         }
         if (part == 5) {
-            benchmark::DoNotOptimize(board::ImportBoard(received.matchData.data.c_str(), received.matchData.data.size(),
-                                                        read, width, height));
+            benchmark::DoNotOptimize(board::ImportBoard(data.c_str(), data.size(), read, width, height));
             continue;
         }
         if (part != 1) {
-            std::string frame = detail::rtMatchDataSend(matchId, 1, board::ExportBoard(cells, 13, 13), {}, true);
+            std::string frame = detail::rtMatchDataSend(matchId, 1, board::ExportBoard(b.cells, 13, 13), {}, true);
             benchmark::DoNotOptimize(frame.data());
         }
         if (part != 0) {
             detail::RtMessage m;
-            if (!detail::parseRtMessage(relayed, m, why)) return state.SkipWithError(why.c_str());
+            if (!detail::parseRtMessage(b.relayed, m, why)) return state.SkipWithError(why.c_str());
             const match::Message message = match::Parse(m.matchData.data);
             if (message.tag != match::kTagPuzzle ||
                 board::ImportBoard(m.matchData.data.c_str(), m.matchData.data.size(), read, width, height) !=
@@ -184,8 +195,8 @@ void BM_BoardMessageCodec(benchmark::State& state) {
             benchmark::DoNotOptimize(read);
         }
     }
-    state.counters["payload_bytes"] = double(text.size());
-    state.counters["frame_bytes"] = double(relayed.size());
+    state.counters["payload_bytes"] = double(boards[0].text.size());
+    state.counters["frame_bytes"] = double(boards[0].relayed.size());
 }
 BENCHMARK(BM_BoardMessageCodec)->ArgName("part")->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 

@@ -31,7 +31,28 @@ TEST(Base64, DecodesBothAlphabetsWithOrWithoutPadding) {
     std::string all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
     EXPECT_EQ(decodeBase64(encodeBase64(all)), all);
+    // Every length of tail, padded and not, and a bad character in each place of a quad.
+    for (std::size_t length = 0; length <= 12; ++length) {
+        const std::string bytes = all.substr(250 - length * 19, length);
+        const std::string text = encodeBase64(bytes);
+        EXPECT_EQ(decodeBase64(text), bytes) << length;
+        std::string unpadded = text;
+        while (!unpadded.empty() && unpadded.back() == '=') unpadded.pop_back();
+        EXPECT_EQ(decodeBase64(unpadded), bytes) << length;
+        for (std::size_t at = 0; at < unpadded.size(); ++at) {
+            std::string bad = unpadded;
+            bad[at] = '.';
+            EXPECT_EQ(decodeBase64(bad), std::nullopt) << length << " " << at;
+        }
+    }
     EXPECT_EQ(encodeBase64(std::string("\xfb\xff", 2)), "+/8=");
+    // The vectors of RFC 4648.
+    const char* vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
+                                {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    for (const auto& v : vectors) {
+        EXPECT_EQ(encodeBase64(v[0]), v[1]);
+        EXPECT_EQ(decodeBase64(v[1]), std::string(v[0]));
+    }
 }
 
 TEST(Rfc3339, ReadsServerTimes) {

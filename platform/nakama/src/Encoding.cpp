@@ -2,6 +2,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 
 #include "JsonFields.h"
 #include "nakama/detail/Parse.h"
@@ -45,18 +46,33 @@ bool digits(const std::string& s, std::size_t pos, std::size_t n, int& out) {
 
 }  // namespace
 
+// A board message is base64 both ways many times a battle: twelve bits at a time, through a
+// table of the 4096 character pairs, and on reading a table per position whose values carry
+// the bits already in place (a character that is none sets a bit no valid one does).
+const auto& b64Pairs() {
+    static const auto pairs = [] {
+        std::array<char, 8192> p{};
+        for (std::size_t i = 0; i < 4096; ++i) {
+            p[2 * i] = kB64[i >> 6];
+            p[2 * i + 1] = kB64[i & 63];
+        }
+        return p;
+    }();
+    return pairs;
+}
+
 void appendBase64(std::string& out, const std::string& in) {
     const std::size_t full = in.size() / 3 * 3;
     const std::size_t at = out.size();
     out.resize(at + (in.size() + 2) / 3 * 4);
     char* o = &out[at];
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const char* pairs = b64Pairs().data();
     for (std::size_t i = 0; i < full; i += 3) {
         const std::uint32_t v = (std::uint32_t(p[i]) << 16) | (std::uint32_t(p[i + 1]) << 8) | p[i + 2];
-        *o++ = kB64[(v >> 18) & 63];
-        *o++ = kB64[(v >> 12) & 63];
-        *o++ = kB64[(v >> 6) & 63];
-        *o++ = kB64[v & 63];
+        std::memcpy(o, pairs + 2 * (v >> 12), 2);
+        std::memcpy(o + 2, pairs + 2 * (v & 0xFFF), 2);
+        o += 4;
     }
     const std::size_t rest = in.size() - full;
     if (rest == 0) return;
@@ -74,11 +90,16 @@ std::string encodeBase64(const std::string& in) {
 }
 
 std::optional<std::string> decodeBase64(std::string_view text) {
-    // The value of each character (both alphabets), -1 for one that is none.
+    // The value of each character (both alphabets) shifted to its place among four, or
+    // kNone for one that is no base64 character.
+    constexpr std::uint32_t kNone = 1u << 24;
     static const auto values = [] {
-        std::array<signed char, 256> v{};
-        v.fill(-1);
-        for (int c = 0; c < 256; ++c) v[std::size_t(c)] = static_cast<signed char>(b64Value(static_cast<unsigned char>(c)));
+        std::array<std::array<std::uint32_t, 256>, 4> v{};
+        for (int c = 0; c < 256; ++c) {
+            const int x = b64Value(static_cast<unsigned char>(c));
+            for (int k = 0; k < 4; ++k)
+                v[std::size_t(k)][std::size_t(c)] = x < 0 ? kNone : std::uint32_t(x) << (18 - 6 * k);
+        }
         return v;
     }();
     std::size_t n = text.size();
@@ -89,9 +110,8 @@ std::optional<std::string> decodeBase64(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const int a = values[p[i]], b = values[p[i + 1]], c = values[p[i + 2]], d = values[p[i + 3]];
-        if ((a | b | c | d) < 0) return std::nullopt;
-        const std::uint32_t v = (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6) | std::uint32_t(d);
+        const std::uint32_t v = values[0][p[i]] | values[1][p[i + 1]] | values[2][p[i + 2]] | values[3][p[i + 3]];
+        if (v & kNone) return std::nullopt;
         *o++ = static_cast<char>(v >> 16);
         *o++ = static_cast<char>((v >> 8) & 0xFF);
         *o++ = static_cast<char>(v & 0xFF);
@@ -99,17 +119,10 @@ std::optional<std::string> decodeBase64(std::string_view text) {
     // Two or three characters left: one or two bytes; the bits past them are dropped.
     if (i < n) {
         std::uint32_t v = 0;
-        for (std::size_t k = i; k < n; ++k) {
-            const int x = values[p[k]];
-            if (x < 0) return std::nullopt;
-            v = (v << 6) | std::uint32_t(x);
-        }
-        if (n - i == 2) {
-            *o++ = static_cast<char>((v >> 4) & 0xFF);
-        } else {
-            *o++ = static_cast<char>((v >> 10) & 0xFF);
-            *o++ = static_cast<char>((v >> 2) & 0xFF);
-        }
+        for (std::size_t k = i; k < n; ++k) v |= values[k - i][p[k]];
+        if (v & kNone) return std::nullopt;
+        *o++ = static_cast<char>(v >> 16);
+        if (n - i == 3) *o++ = static_cast<char>((v >> 8) & 0xFF);
     }
     return out;
 }
