@@ -48,7 +48,11 @@ struct Player {
     NMatchmakerMatchedPtr matched;
     std::string matchId;
     int received = 0;
-    int joins = 0;
+    int others = 0;  // other players seen in the match, from the join's answer and its events
+    void see(const std::vector<NUserPresence>& presences) {
+        for (const NUserPresence& presence : presences)
+            if (presence.userId != session->getUserId()) ++others;
+    }
     void tick() {
         client->tick();
         if (rt) rt->tick();
@@ -82,7 +86,7 @@ struct Pair {
             if (!spin([p] { p->tick(); }, [p] { return p->session != nullptr; })) return;
             p->listener.setMatchmakerMatchedCallback([p](NMatchmakerMatchedPtr m) { p->matched = m; });
             p->listener.setMatchDataCallback([p](const NMatchData&) { ++p->received; });
-            p->listener.setMatchPresenceCallback([p](const NMatchPresenceEvent& e) { p->joins += int(e.joins.size()); });
+            p->listener.setMatchPresenceCallback([p](const NMatchPresenceEvent& e) { p->see(e.joins); });
             p->rt = p->client->createRtClient();
             p->rt->setListener(&p->listener);
             bool up = false;
@@ -94,8 +98,12 @@ struct Pair {
         auto both = [this] { a.tick(); b.tick(); };
         if (!spin(both, [this] { return a.matched && b.matched; })) return;
         for (Player* p : {&a, &b})
-            p->rt->joinMatchByToken(p->matched->token, [p](const NMatch& m) { p->matchId = m.matchId; }, nullptr);
-        ready = spin(both, [this] { return !a.matchId.empty() && !b.matchId.empty() && a.joins >= 2 && b.joins >= 1; });
+            p->rt->joinMatchByToken(p->matched->token, [p](const NMatch& m) {
+                p->matchId = m.matchId;
+                p->see(m.presences);
+            }, nullptr);
+        // Whichever joined first learns of the other from an event, the other from the answer.
+        ready = spin(both, [this] { return !a.matchId.empty() && !b.matchId.empty() && a.others >= 1 && b.others >= 1; });
     }
 };
 

@@ -11,6 +11,7 @@
 #include "game/battle/MatchMessages.h"
 #include "game/data/JsonGuard.h"
 #include "game/puzzle/BoardText.h"
+#include "support/Damage.h"
 
 namespace {
 
@@ -110,16 +111,7 @@ TEST(MatchMessages, ReadsWhatADocumentWouldOnBoardTextsAndTheirDamage) {
     for (const std::string& text : texts) {
         ExpectSameReading(text);
         // Bytes changed, dropped and repeated at random places.
-        for (int round = 0; round < 400; ++round) {
-            std::string damaged = text;
-            const std::size_t at = random() % damaged.size();
-            switch (round % 3) {
-                case 0: damaged[at] = pieces[random() % pieces.size()]; break;
-                case 1: damaged.erase(at, 1 + random() % 4); break;
-                default: damaged.insert(at, damaged.substr(at, 1 + random() % 8)); break;
-            }
-            ExpectSameReading(damaged);
-        }
+        for (int round = 0; round < 400; ++round) ExpectSameReading(testsupport::Damaged(text, random, round, pieces));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nakama/detail/Parse.h"
+#include "support/Damage.h"
 
 using namespace Nakama;
 using namespace Nakama::detail;
@@ -249,16 +250,7 @@ TEST(Realtime, RelayedMatchDataReadsAsTheGeneralWayDoesWhenDamaged) {
     ExpectSameReadingBothWays(relayed);
     std::mt19937 random(5);
     const std::string pieces = "{}[],:\"0 -1e.\\tnux=+/A";
-    for (int round = 0; round < 3000; ++round) {
-        std::string damaged = relayed;
-        const std::size_t at = random() % damaged.size();
-        switch (round % 3) {
-            case 0: damaged[at] = pieces[random() % pieces.size()]; break;
-            case 1: damaged.erase(at, 1 + random() % 4); break;
-            default: damaged.insert(at, damaged.substr(at, 1 + random() % 8)); break;
-        }
-        ExpectSameReadingBothWays(damaged);
-    }
+    for (int round = 0; round < 3000; ++round) ExpectSameReadingBothWays(testsupport::Damaged(relayed, random, round, pieces));
 }
 
 TEST(Realtime, MalformedEnvelopesAreRefusedWithAReason) {
