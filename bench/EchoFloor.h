@@ -1,20 +1,33 @@
 #pragma once
-// The floor under the network benchmarks: a bare WebSocket round trip on loopback through a
-// Node process that echoes every frame (tests/server/echo.js), with none of our client code
-// in the way. The client is Beast's, connected once before timing starts.
+// What the network benchmarks share. The floor under them: a bare WebSocket round trip on
+// loopback through a Node process that echoes every frame (tests/server/echo.js), with none of
+// our client code in the way. The client is Beast's, connected once before timing starts.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
 namespace bench {
+
+// Round trips vary by the scheduler more than by the code: each is reported by its median and
+// 99th percentile (in µs) beside Google Benchmark's mean.
+inline void reportPercentiles(benchmark::State& state, std::vector<double>& us) {
+    if (us.empty()) return;
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
 
 // The echo process, on a port of its own choosing (its "listening PORT" line); port stays 0
 // when it did not start.

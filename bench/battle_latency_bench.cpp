@@ -31,13 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void reportPercentiles(benchmark::State& state, std::vector<double>& us) {
-    if (us.empty()) return;
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-}
-
 // A 9 x 9 battle board of stripes: no single move of the joiner ends the battle.
 std::string StartBoard() {
     flood::Cells cells = {};
@@ -149,7 +142,7 @@ void RunMoves(benchmark::State& state, bool paced) {
         state.SetIterationTime(t / 1e6);
         us.push_back(t);
     }
-    reportPercentiles(state, us);
+    bench::reportPercentiles(state, us);
 }
 
 void BM_MoveRoundTrip_FramesAsFastAsPossible(benchmark::State& state) { RunMoves(state, false); }
@@ -176,7 +169,7 @@ void BM_BareWebSocketFloor(benchmark::State& state) {
         state.SetIterationTime(t / 1e6);
         us.push_back(t);
     }
-    reportPercentiles(state, us);
+    bench::reportPercentiles(state, us);
 }
 BENCHMARK(BM_BareWebSocketFloor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

@@ -33,13 +33,6 @@ std::string boardText() {
     return board::ExportBoard(cells, 13, 13);
 }
 
-void reportPercentiles(benchmark::State& state, std::vector<double>& us) {
-    if (us.empty()) return;
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-}
-
 struct Player {
     NClientPtr client;
     NSessionPtr session;
@@ -120,7 +113,7 @@ void BM_MatchMessageThroughStandIn(benchmark::State& state) {
             return state.SkipWithError("a message was lost");
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
-    reportPercentiles(state, us);
+    bench::reportPercentiles(state, us);
     state.counters["payload_bytes"] = double(text.size());
     state.counters["frame_bytes"] =
         double(detail::rtMatchDataSend(pair.a.matchId, 1, text, {}, true).size());
@@ -138,7 +131,7 @@ void BM_BareWebSocketEcho(benchmark::State& state) {
         if (!floor.echo(frame)) return state.SkipWithError(floor.error);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
-    reportPercentiles(state, us);
+    bench::reportPercentiles(state, us);
 }
 BENCHMARK(BM_BareWebSocketEcho)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
